@@ -1,0 +1,222 @@
+#include "kbdsettings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "byteorder.h"
+
+QString ioerrortext(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("File not found");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("File access denied");
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("Disk full");
+    default:
+        return QStringLiteral("I/O error %1").arg(err);
+    }
+}
+
+namespace {
+
+// Qt keeps the cause of a failed call in errno for the plain cases; when it is
+// gone, the coarse error class still gives the right text.
+QString filedeviceerror(const QFileDevice &f, int err)
+{
+    if (err != 0)
+        return ioerrortext(err);
+    switch (f.error()) {
+    case QFileDevice::PermissionsError:
+        return ioerrortext(EACCES);
+    case QFileDevice::ResourceError:
+        return ioerrortext(ENOSPC);
+    case QFileDevice::OpenError:
+        return ioerrortext(ENOENT);
+    default:
+        return ioerrortext(EIO);
+    }
+}
+
+} // namespace
+
+TKbdSettings::TKbdSettings(const QString &progdir)
+{
+    setProgdir(progdir);
+    setdefaults();
+}
+
+void TKbdSettings::setProgdir(const QString &dir)
+{
+    if (!dir.isEmpty())
+        m_progdir = dir;
+    else if (QCoreApplication::instance())
+        m_progdir = QCoreApplication::applicationDirPath();
+    else
+        m_progdir = QStringLiteral(".");
+    if (!m_progdir.endsWith(QLatin1Char('/')))
+        m_progdir += QLatin1Char('/');
+}
+
+int TKbdSettings::kbdtype() const
+{
+    return int(byteorder::getle32(bytes.data() + kbdtypeOffset));
+}
+
+void TKbdSettings::setKbdtype(int type)
+{
+    byteorder::setle32(bytes.data() + kbdtypeOffset, std::uint32_t(type));
+}
+
+int TKbdSettings::comnumber() const
+{
+    return int(byteorder::getle32(bytes.data() + comnumberOffset));
+}
+
+void TKbdSettings::setComnumber(int port)
+{
+    byteorder::setle32(bytes.data() + comnumberOffset, std::uint32_t(port));
+}
+
+bool TKbdSettings::showclip() const
+{
+    return bytes[showclipOffset] != 0;
+}
+
+void TKbdSettings::setShowclip(bool on)
+{
+    bytes[showclipOffset] = on ? 1 : 0;
+}
+
+QString TKbdSettings::lastdir() const
+{
+    return readpath(lastdirOffset);
+}
+
+void TKbdSettings::setLastdir(const QString &dir)
+{
+    writepath(lastdirOffset, dir);
+}
+
+QString TKbdSettings::curfile() const
+{
+    return readpath(curfileOffset);
+}
+
+void TKbdSettings::setCurfile(const QString &file)
+{
+    writepath(curfileOffset, file);
+}
+
+// Paths are kept in the file-name encoding of the system so that they open again.
+QString TKbdSettings::readpath(std::size_t offset) const
+{
+    const std::size_t len = bytes[offset];
+    return QFile::decodeName(QByteArray(reinterpret_cast<const char *>(bytes.data() + offset + 1), qsizetype(len)));
+}
+
+void TKbdSettings::writepath(std::size_t offset, const QString &text)
+{
+    QByteArray raw = QFile::encodeName(text);
+    if (raw.size() > qsizetype(pathCapacity)) {
+        // Cut at a character boundary so that the stored text still decodes.
+        QString cut = text;
+        while (!cut.isEmpty() && QFile::encodeName(cut).size() > qsizetype(pathCapacity))
+            cut.chop(cut.size() >= 2 && cut.at(cut.size() - 1).isLowSurrogate() ? 2 : 1);
+        raw = QFile::encodeName(cut);
+    }
+    std::fill_n(bytes.begin() + std::ptrdiff_t(offset), pathCapacity + 1, std::uint8_t(0));
+    bytes[offset] = std::uint8_t(raw.size());
+    std::memcpy(bytes.data() + offset + 1, raw.constData(), std::size_t(raw.size()));
+}
+
+void TKbdSettings::setdefaults()
+{
+    bytes.fill(0);
+    setLastdir(m_progdir);
+    setComnumber(1);
+}
+
+void TKbdSettings::fail(const QString &text, QString *error) const
+{
+    if (error)
+        *error = text;
+    if (OnIoError)
+        OnIoError(text);
+}
+
+void TKbdSettings::title(const QString &t) const
+{
+    if (OnTitle)
+        OnTitle(t);
+}
+
+bool TKbdSettings::readconfig(QString *error)
+{
+    QFile f(configpath());
+    if (!f.exists())
+        return true;
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        fail(filedeviceerror(f, errno), error);
+        return false;
+    }
+    std::array<std::uint8_t, size> buf{};
+    errno = 0;
+    const qint64 n = f.read(reinterpret_cast<char *>(buf.data()), qint64(size));
+    if (n < 0) {
+        fail(filedeviceerror(f, errno), error);
+        return false;
+    }
+    // What was read replaces the start of the record; the rest keeps its values.
+    std::copy_n(buf.begin(), std::size_t(n), bytes.begin());
+    if (n < qint64(size)) {
+        fail(QStringLiteral("Read beyond end of file"), error);
+        return false;
+    }
+    return true;
+}
+
+bool TKbdSettings::saveconfig(QString *error)
+{
+    title(QStringLiteral("Splash1i"));
+    // The record is written to a temporary file and renamed over the old one, so
+    // a failed save keeps the previous settings instead of deleting them first.
+    QSaveFile f(configpath());
+    title(QStringLiteral("Splash1j +path_root"));
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly)) {
+        fail(filedeviceerror(f, errno), error);
+        return false;
+    }
+    title(QStringLiteral("Splash1k"));
+    errno = 0;
+    if (f.write(reinterpret_cast<const char *>(bytes.data()), qint64(size)) != qint64(size)) {
+        const int err = errno;
+        f.cancelWriting();
+        fail(filedeviceerror(f, err), error);
+        return false;
+    }
+    errno = 0;
+    if (!f.commit()) {
+        fail(filedeviceerror(f, errno), error);
+        return false;
+    }
+    if (OnCaption) {
+        const QString cur = curfile();
+        OnCaption(cur.isEmpty() ? QString() : QFileInfo(cur).fileName());
+    }
+    return true;
+}

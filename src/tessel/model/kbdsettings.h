@@ -1,0 +1,75 @@
+#pragma once
+// The program's own settings record "za422rid.ini": 524 bytes stored raw next to
+// the executable.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include <QString>
+
+class TKbdSettings {
+public:
+    static constexpr std::size_t size = 524;
+    static constexpr std::size_t lastdirOffset = 0;    // length byte + 255 characters
+    static constexpr std::size_t curfileOffset = 256;  // length byte + 255 characters
+    static constexpr std::size_t pathCapacity = 255;
+    static constexpr std::size_t kbdtypeOffset = 512;  // s32 little-endian
+    static constexpr std::size_t comnumberOffset = 516; // s32 little-endian
+    static constexpr std::size_t showclipOffset = 520;
+    static constexpr std::size_t spareOffset = 521;
+    static constexpr std::size_t spareSize = 3;
+
+    static inline const QString filename = QStringLiteral("za422rid.ini");
+
+    // progdir: the program's folder with a trailing separator; empty = the
+    // executable's folder. The record starts with the defaults.
+    explicit TKbdSettings(const QString &progdir = QString());
+
+    std::array<std::uint8_t, size> bytes{};
+
+    // Progress marks of saveconfig in the application title ("Splash1i", ...).
+    std::function<void(const QString &title)> OnTitle;
+    // The main window's caption after a save: the name part of curfile.
+    std::function<void(const QString &caption)> OnCaption;
+    // File errors of reading and saving, with the error text; the program shows them.
+    std::function<void(const QString &text)> OnIoError;
+
+    QString progdir() const { return m_progdir; }
+    void setProgdir(const QString &dir);
+    QString configpath() const { return m_progdir + filename; }
+
+    int kbdtype() const;
+    void setKbdtype(int type);
+    int comnumber() const;
+    void setComnumber(int port);
+    bool showclip() const;
+    void setShowclip(bool on);
+    QString lastdir() const;
+    void setLastdir(const QString &dir);   // cut to 255 bytes
+    QString curfile() const;
+    void setCurfile(const QString &file);  // cut to 255 bytes
+
+    // lastdir = progdir, comnumber = 1, everything else 0.
+    void setdefaults();
+    // Reads exactly 524 bytes of progdir + "za422rid.ini" over the record. A missing
+    // file keeps the record; a short one replaces what it holds and reports
+    // "Read beyond end of file".
+    bool readconfig(QString *error = nullptr);
+    // Writes the whole record; the previous file stays until the new one is complete.
+    bool saveconfig(QString *error = nullptr);
+
+private:
+    QString readpath(std::size_t offset) const;
+    void writepath(std::size_t offset, const QString &text);
+    void fail(const QString &text, QString *error) const;
+    void title(const QString &t) const;
+
+    QString m_progdir;
+};
+static_assert(sizeof(TKbdSettings::bytes) == TKbdSettings::size);
+static_assert(TKbdSettings::spareOffset + TKbdSettings::spareSize == TKbdSettings::size);
+
+// The texts of file errors, by errno ("File not found", "File access denied", ...).
+QString ioerrortext(int err);
