@@ -1,0 +1,115 @@
+#include "downloadsettings.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+QString withSeparator(const QString &dir)
+{
+    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')))
+        return dir;
+    return dir + QLatin1Char('/');
+}
+} // namespace
+
+QByteArray shortStringBytes(const QString &s)
+{
+    QByteArray b = QFile::encodeName(s);
+    if (b.size() <= 255)
+        return b;
+    int n = 255;
+    // Never leave half of a multi-byte character at the end.
+    while (n > 0 && (std::uint8_t(b[n]) & 0xC0) == 0x80)
+        --n;
+    return b.left(n);
+}
+
+TDownloadSettings::TDownloadSettings(const QString &exedir)
+    : m_exedir(withSeparator(exedir))
+{
+    setDefaults();
+}
+
+void TDownloadSettings::setDefaults(int comport)
+{
+    bytes.fill(0);
+    setCurdir(m_exedir);
+    setComport(comport);
+    putInt(reservedOfs, 1);
+    setPagesize(128);
+    setPagecount(120);
+    setProdindex(-1);
+    for (int i = 0; i < proddirCount; ++i)
+        setProddir(i, m_exedir);
+}
+
+bool TDownloadSettings::load(TIoError *error)
+{
+    if (QFile::exists(fileName()))
+        return readconfig(error);
+    return saveconfig(-1, error);
+}
+
+bool TDownloadSettings::readconfig(TIoError *error)
+{
+    QFile f(fileName());
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = ioError(f, fileName());
+        return false;
+    }
+    const QByteArray data = f.read(qint64(size));
+    if (data.size() < qsizetype(size)) {
+        if (error)
+            *error = data.isEmpty() && f.error() != QFileDevice::NoError
+                         ? ioError(f, fileName())
+                         : ioError(ioReadPastEnd, fileName(),
+                                   QStringLiteral("the file is shorter than %1 bytes").arg(size));
+        return false;
+    }
+    std::copy(data.begin(), data.end(), bytes.begin());
+    return true;
+}
+
+bool TDownloadSettings::saveconfig(int selectedRow, TIoError *error)
+{
+    if (selectedRow >= 0 && selectedRow < proddirCount)
+        setProddir(selectedRow, curdir());
+    QSaveFile f(fileName());
+    if (!f.open(QIODevice::WriteOnly)
+        || f.write(reinterpret_cast<const char *>(bytes.data()), qint64(size)) != qint64(size)
+        || !f.commit()) {
+        if (error)
+            *error = ioError(f, fileName());
+        return false;
+    }
+    return true;
+}
+
+QString TDownloadSettings::getString(std::size_t ofs) const
+{
+    const int len = bytes[ofs];
+    return QFile::decodeName(QByteArray(reinterpret_cast<const char *>(bytes.data() + ofs + 1), len));
+}
+
+void TDownloadSettings::putString(std::size_t ofs, const QString &s)
+{
+    const QByteArray b = shortStringBytes(s);
+    bytes[ofs] = std::uint8_t(b.size());
+    auto field = bytes.begin() + qsizetype(ofs) + 1;
+    std::fill(field, field + qsizetype(strfield) - 1, std::uint8_t(0));
+    std::copy(b.begin(), b.end(), field);
+}
+
+std::int32_t TDownloadSettings::getInt(std::size_t ofs) const
+{
+    return std::int32_t(std::uint32_t(bytes[ofs]) | std::uint32_t(bytes[ofs + 1]) << 8
+                        | std::uint32_t(bytes[ofs + 2]) << 16 | std::uint32_t(bytes[ofs + 3]) << 24);
+}
+
+void TDownloadSettings::putInt(std::size_t ofs, std::int32_t v)
+{
+    const auto u = std::uint32_t(v);
+    for (int i = 0; i < 4; ++i)
+        bytes[ofs + std::size_t(i)] = std::uint8_t(u >> (8 * i));
+}

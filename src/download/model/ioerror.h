@@ -1,0 +1,19 @@
+#pragma once
+// File errors are shown the way the original run-time showed them ("I/O error %d"),
+// with the system's own reason as detail text.
+
+#include <QFileDevice>
+#include <QString>
+
+struct TIoError {
+    QString text;     // "I/O error %d"
+    QString detail;   // file name and the system's reason
+};
+
+// Codes of the original run-time: 2 not found, 5 access denied, 100 read past end,
+// 101 write failed, 103 file not open.
+enum : int { ioNotFound = 2, ioAccessDenied = 5, ioReadPastEnd = 100, ioWriteFailed = 101, ioNotOpen = 103 };
+
+TIoError ioError(int code, const QString &fileName, const QString &reason);
+// Code chosen from a failed QFile/QSaveFile operation.
+TIoError ioError(const QFileDevice &file, const QString &fileName);
