@@ -197,7 +197,9 @@ bool TKbdSettings::saveconfig(QString *error)
     QSaveFile f(configpath());
     title(QStringLiteral("Splash1j +path_root"));
     errno = 0;
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered short write is only flushed inside commit(), which
+    // then renames the cut file over the old one as if all had gone well.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail(filedeviceerror(f, errno), error);
         return false;
     }

@@ -52,3 +52,56 @@ TEST(KbdImages, StateStartsClean)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KbdImages, FieldsLandAtTheirOffsets)
+{
+    TMachineKbd m;
+    m.setKeycode(0, 0x45);
+    m.setKeycode(21, 0x48);
+    m.setCueclip(32, 0x1234);
+    m.setTimecode(TMachineKbd::gpoOffset(12), {0x01, 0x23, 0x45, 0x12});
+    m.setMacro(7, 66);
+    m.setKeycode(22, 0x99); // outside: ignored
+    m.setMacro(8, 1);
+    EXPECT_EQ(m.bytes[4], 0x45);
+    EXPECT_EQ(m.bytes[25], 0x48);
+    EXPECT_EQ(m.bytes[74 + 6 * 31 + 4], 0x12);
+    EXPECT_EQ(m.bytes[74 + 6 * 31 + 5], 0x34);
+    EXPECT_EQ(m.bytes[470], 0x01);
+    EXPECT_EQ(m.bytes[473], 0x12);
+    EXPECT_EQ(m.bytes[481], 66);
+    EXPECT_EQ(m.bytes[26], 0);
+    EXPECT_EQ(m.bytes[482], 0);
+
+    TMonitorKbd k;
+    k.setOuttrim(80, 8);
+    k.setOuttrim(95, 16);
+    EXPECT_EQ(k.bytes[330], 8);
+    EXPECT_EQ(k.bytes[345], 16);
+}
+
+TEST(KbdImages, LoopSettingsBReadAsClip322)
+{
+    TMachineKbd m;
+    // Machine "B", action "Locate", destination "Loop 5".
+    m.bytes[TMachineKbd::loopOffset(3) + 8] = 1;
+    m.bytes[TMachineKbd::loopOffset(3) + 9] = std::uint8_t(4 << 4 | 2);
+    EXPECT_EQ(m.loopclip(3), 322);
+    m.setLoopclip(16, 0xBEEF);
+    EXPECT_EQ(m.bytes[266 + 150 + 8], 0xBE);
+    EXPECT_EQ(m.bytes[266 + 150 + 9], 0xEF);
+}
+
+TEST(KbdImages, DefaultKeyCodes)
+{
+    EXPECT_EQ(machinedefaults.front(), 0x45);
+    EXPECT_EQ(machinedefaults[13], 0x47);
+    EXPECT_EQ(machinedefaults.back(), 0x48);
+    EXPECT_EQ(monitordefaults.front(), 0x42);
+    EXPECT_EQ(monitordefaults[15], 0x01);
+    EXPECT_EQ(monitordefaults.back(), 0x02);
+}
+
+} // namespace

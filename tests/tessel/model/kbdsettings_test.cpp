@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "kbdsettings.h"
+
+namespace {
+
+QByteArray readall(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeall(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+QByteArray recordbytes(const TKbdSettings &s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.bytes.data()), qsizetype(s.bytes.size()));
+}
+
+class KbdSettingsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString progdir() const { return dir.path() + "/"; }
+    QString inifile() const { return progdir() + "za422rid.ini"; }
+};
+
+TEST_F(KbdSettingsTest, FirstStartHoldsTheDefaultsAndTheFirstSaveWritesThem)
+{
+    TKbdSettings s(progdir());
+    QString error = "untouched";
+    EXPECT_TRUE(s.readconfig(&error));
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(s.lastdir(), progdir());
+    EXPECT_EQ(s.comnumber(), 1);
+    EXPECT_EQ(s.kbdtype(), 0);
+    EXPECT_FALSE(s.showclip());
+    EXPECT_EQ(s.curfile(), "");
+    for (std::size_t i = 256; i < TKbdSettings::size; ++i)
+        EXPECT_EQ(s.bytes[i], i == 516 ? 1 : 0) << "byte " << i;
+
+    ASSERT_TRUE(s.saveconfig());
+    EXPECT_EQ(readall(inifile()), recordbytes(s));
+    EXPECT_EQ(QFileInfo(inifile()).size(), 524);
+}
+
+TEST(KbdSettings, ProgramFolderIsTheExecutablesByDefault)
+{
+    TKbdSettings s;
+    EXPECT_EQ(s.progdir(), QCoreApplication::applicationDirPath() + "/");
+    EXPECT_EQ(s.lastdir(), s.progdir());
+    EXPECT_EQ(s.configpath(), s.progdir() + "za422rid.ini");
+}
+
+TEST_F(KbdSettingsTest, FieldsAreStoredAtTheirOffsets)
+{
+    TKbdSettings s(progdir());
+    s.setKbdtype(1);
+    s.setComnumber(-2);
+    s.setShowclip(true);
+    s.setCurfile("/home/eng/keys/a.kbd");
+    EXPECT_EQ(s.bytes[512], 0x01);
+    EXPECT_EQ(s.bytes[513], 0x00);
+    EXPECT_EQ(s.bytes[514], 0x00);
+    EXPECT_EQ(s.bytes[515], 0x00);
+    EXPECT_EQ(s.bytes[516], 0xFE);
+    EXPECT_EQ(s.bytes[519], 0xFF);
+    EXPECT_EQ(s.comnumber(), -2);
+    EXPECT_EQ(s.bytes[520], 1);
+    EXPECT_EQ(s.bytes[521], 0);
+    EXPECT_EQ(s.bytes[256], 20);
+    EXPECT_EQ(s.bytes[257], '/');
+}
+
+TEST_F(KbdSettingsTest, RoundTripOfTheWhole524Bytes)
+{
+    TKbdSettings s(progdir());
+    for (std::size_t i = 0; i < s.bytes.size(); ++i)
+        s.bytes[i] = std::uint8_t(i * 7 + 3);
+    s.setLastdir("/data/sessions/");
+    s.setCurfile("/data/sessions/mix.kbd");
+    s.setKbdtype(1);
+    s.setComnumber(7);
+    ASSERT_TRUE(s.saveconfig());
+
+    TKbdSettings t(progdir());
+    ASSERT_TRUE(t.readconfig());
+    EXPECT_EQ(t.bytes, s.bytes);
+    EXPECT_EQ(t.lastdir(), "/data/sessions/");
+    EXPECT_EQ(t.curfile(), "/data/sessions/mix.kbd");
+    EXPECT_EQ(t.kbdtype(), 1);
+    EXPECT_EQ(t.comnumber(), 7);
+}
+
+TEST_F(KbdSettingsTest, ShortFileReplacesWhatItHoldsAndKeepsTheRest)
+{
+    QByteArray data(100, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(0xA0 + i % 16);
+    writeall(inifile(), data);
+    TKbdSettings s(progdir());
+    const TKbdSettings defaults(progdir());
+    QString error;
+    QStringList reported;
+    s.OnIoError = [&](const QString &t) { reported << t; };
+    EXPECT_FALSE(s.readconfig(&error));
+    EXPECT_EQ(error, "Read beyond end of file");
+    EXPECT_EQ(reported, QStringList{"Read beyond end of file"});
+    EXPECT_EQ(recordbytes(s).left(100), data);
+    EXPECT_EQ(recordbytes(s).mid(100), recordbytes(defaults).mid(100));
+    EXPECT_EQ(s.comnumber(), 1);
+    // The next save writes a complete record.
+    ASSERT_TRUE(s.saveconfig());
+    EXPECT_EQ(QFileInfo(inifile()).size(), 524);
+}
+
+TEST_F(KbdSettingsTest, LongerFileGivesItsFirst524Bytes)
+{
+    QByteArray data(600, '\x11');
+    data[0] = 0;
+    writeall(inifile(), data);
+    TKbdSettings s(progdir());
+    EXPECT_TRUE(s.readconfig());
+    EXPECT_EQ(recordbytes(s), data.left(524));
+}
+
+TEST_F(KbdSettingsTest, SaveMarksTheTitleAndSetsTheCaption)
+{
+    struct Case {
+        QString curfile, caption;
+    };
+    const Case cases[] = {{"/data/a/show1.kbd", "show1.kbd"}, {"", ""}};
+    for (const Case &c : cases) {
+        TKbdSettings s(progdir());
+        QStringList titles;
+        QStringList captions;
+        s.OnTitle = [&](const QString &t) { titles << t; };
+        s.OnCaption = [&](const QString &t) { captions << t; };
+        s.setCurfile(c.curfile);
+        ASSERT_TRUE(s.saveconfig());
+        EXPECT_EQ(titles, (QStringList{"Splash1i", "Splash1j +path_root", "Splash1k"}));
+        EXPECT_EQ(captions, QStringList{c.caption});
+    }
+}
+
+TEST_F(KbdSettingsTest, PathsLongerThan255AreCut)
+{
+    TKbdSettings s(progdir());
+    s.setCurfile(QString(300, 'x'));
+    EXPECT_EQ(s.bytes[256], 255);
+    EXPECT_EQ(s.curfile(), QString(255, 'x'));
+    // A two-byte character is not cut in half.
+    s.setLastdir(QString(254, 'a') + QChar(0xE9) + "b");
+    EXPECT_EQ(s.lastdir(), QString(254, 'a'));
+    EXPECT_EQ(s.bytes[256], 255);
+}
+
+TEST_F(KbdSettingsTest, FolderThatIsAFileGivesTheErrorText)
+{
+    writeall(dir.path() + "/plain", "x");
+    TKbdSettings s(dir.path() + "/plain/");
+    QString error;
+    bool captioned = false;
+    s.OnCaption = [&](const QString &) { captioned = true; };
+    EXPECT_FALSE(s.saveconfig(&error));
+    EXPECT_EQ(error, "File not found");
+    EXPECT_FALSE(captioned);
+}
+
+// Clears the immutable flag again whatever the test does.
+struct ImmutableFolder {
+    QString path;
+    bool set = false;
+    explicit ImmutableFolder(const QString &p) : path(p) { set = apply(true); }
+    ~ImmutableFolder()
+    {
+        if (set)
+            apply(false);
+    }
+    bool apply(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+};
+
+bool canwrite(const QString &folder)
+{
+    QFile probe(folder + "/probe");
+    const bool ok = probe.open(QIODevice::WriteOnly);
+    if (ok)
+        probe.remove();
+    return ok;
+}
+
+TEST_F(KbdSettingsTest, UnwritableFolderKeepsThePreviousFileByteForByte)
+{
+    TKbdSettings s(progdir());
+    s.setCurfile("/data/old.kbd");
+    ASSERT_TRUE(s.saveconfig());
+    const QByteArray previous = readall(inifile());
+
+    // chmod stops an ordinary user; root is stopped only by the immutable flag.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    std::optional<ImmutableFolder> immutable;
+    if (canwrite(dir.path()))
+        immutable.emplace(dir.path());
+    if (canwrite(dir.path())) {
+        immutable.reset();
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "no way to make a folder unwritable here";
+    }
+
+    s.setCurfile("/data/new.kbd");
+    QString error;
+    EXPECT_FALSE(s.saveconfig(&error));
+    EXPECT_EQ(error, "File access denied");
+    EXPECT_EQ(readall(inifile()), previous);
+
+    immutable.reset();
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"za422rid.ini"});
+}
+
+TEST_F(KbdSettingsTest, FailedWriteKeepsThePreviousFileByteForByte)
+{
+    TKbdSettings s(progdir());
+    s.setCurfile("/data/old.kbd");
+    ASSERT_TRUE(s.saveconfig());
+    const QByteArray previous = readall(inifile());
+
+    // A file-size limit below the record size makes the write fail, for root too.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldsig = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    s.setCurfile("/data/new.kbd");
+    QString error;
+    const bool saved = s.saveconfig(&error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldsig);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "Disk full");
+    EXPECT_EQ(readall(inifile()), previous);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"za422rid.ini"});
+}
+
+TEST_F(KbdSettingsTest, UnreadableFileKeepsTheDefaults)
+{
+    // A folder in the file's place cannot be read as a record.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("za422rid.ini"));
+    TKbdSettings s(progdir());
+    const TKbdSettings defaults(progdir());
+    QString error;
+    EXPECT_FALSE(s.readconfig(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(s.bytes, defaults.bytes);
+}
+
+TEST(KbdSettings, ErrorTexts)
+{
+    EXPECT_EQ(ioerrortext(ENOENT), "File not found");
+    EXPECT_EQ(ioerrortext(EACCES), "File access denied");
+    EXPECT_EQ(ioerrortext(ENOSPC), "Disk full");
+    EXPECT_EQ(ioerrortext(EIO), "I/O error 5");
+}
+
+} // namespace
