@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byteorder.h"
+#include "keyfunctions.h"
 
 // Names are 8-bit text; Latin-1 keeps every byte as one character, so a name
 // read from a file or a device goes back unchanged.
@@ -248,6 +249,13 @@ std::optional<QString> TMonitorKbd::userformatname(int code, bool shiftlayer) co
     if (!f)
         return std::nullopt;
     return formatname(*f);
+}
+
+QString TMonitorKbd::usercaption(int code, bool shiftlayer) const
+{
+    if (const auto name = userformatname(code, shiftlayer))
+        return *name;
+    return keyfunction(monitorfunctions, code).captiontext();
 }
 
 bool TMonitorKbd::setuserformat(int code, bool shiftlayer, int f)
