@@ -1,0 +1,276 @@
+#include "JYAPPU3.h"
+#include "JyAppU.h"
+#include "JyeButton.h"
+#include "messages.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+void click(TJyeButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+// A program folder of its own for each test, with the executable "tessel" in it.
+class JyAppTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString exe;
+    std::vector<QString> messages;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        exe = dir.filePath("tessel");
+        JyAppHooks() = {};
+        JyAppHooks().exePath = [this] { return exe; };
+        JyAppRecord() = {};
+        jy::MessageBoxHook() = [this](const QString &text, const QString &, const QString &, int) {
+            messages.push_back(text);
+            return jy::IDOK;
+        };
+    }
+    void TearDown() override
+    {
+        JyAppHooks() = {};
+        jy::MessageBoxHook() = nullptr;
+    }
+    void writeCredits(const QByteArray &bytes)
+    {
+        QFile f(dir.filePath("tessel.crd"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+TEST_F(JyAppTest, ReadVersionInfoDefaults)
+{
+    const QString longName(300, QChar('n'));
+    struct Case {
+        const char *name;
+        TJyVersionBlock block;
+        QString product, version;
+    } cases[] = {
+        {"file version 1.4.1.0", {true, true, QString("Tessel"), QString("1.4.1.0")}, "Tessel", "v1.4.1.0"},
+        {"empty file version", {true, true, QString("Tessel"), QString("")}, "Tessel", "No Version!"},
+        {"no file version entry", {true, true, QString("Tessel"), std::nullopt}, "Tessel", ""},
+        {"empty product name", {true, true, QString(""), QString("2.0")}, "No Name!", "v2.0"},
+        {"no product name entry", {true, true, std::nullopt, QString("2.0")}, "No Name!", "v2.0"},
+        {"no translation", {true, false, QString("Tessel"), QString("2.0")}, "No Name!", ""},
+        {"no block", {false, false, QString("Tessel"), QString("2.0")}, "", ""},
+        {"long name cut at 255", {true, true, longName, QString("1")}, longName.left(255), "v1"},
+    };
+    for (const Case &c : cases) {
+        JyAppRecord() = {};
+        JyAppHooks().versionBlock = [&] { return c.block; };
+        ReadVersionInfo();
+        EXPECT_EQ(JyAppRecord().productname, c.product) << c.name;
+        EXPECT_EQ(JyAppRecord().versiontext, c.version) << c.name;
+    }
+
+    // Without a block the texts of the previous reading stay.
+    JyAppHooks().versionBlock = [] { return TJyVersionBlock{true, true, QString("A"), QString("1")}; };
+    ReadVersionInfo();
+    JyAppHooks().versionBlock = [] { return TJyVersionBlock{}; };
+    ReadVersionInfo();
+    EXPECT_EQ(JyAppRecord().productname, "A");
+    EXPECT_EQ(JyAppRecord().versiontext, "v1");
+}
+
+TEST_F(JyAppTest, CompiledVersionAndProgramNames)
+{
+    exe = dir.filePath("tessel.exe");
+    TJyApp form;
+    EXPECT_EQ(JyAppRecord().progdir, dir.path() + "/");
+    EXPECT_EQ(JyAppRecord().progname, "tessel");
+    EXPECT_EQ(JyCreditsFileName(), dir.filePath("tessel.crd"));
+    const TJyVersionBlock block = JyCompiledVersionBlock();
+    ASSERT_TRUE(block.productName && block.fileVersion);
+    EXPECT_FALSE(block.productName->isEmpty());
+    EXPECT_EQ(form.AppName->text(), *block.productName);
+    EXPECT_EQ(form.AppVersion->text(), "v" + *block.fileVersion);
+}
+
+TEST_F(JyAppTest, CreditsButtonOnlyWithTheFile)
+{
+    {
+        TJyApp3 form;
+        EXPECT_TRUE(form.B_Credits->isHidden());
+    }
+    writeCredits("thanks");
+    TJyApp3 form;
+    EXPECT_FALSE(form.B_Credits->isHidden());
+}
+
+TEST_F(JyAppTest, StartUpModeTimerRunsOnTheStatusPageOnly)
+{
+    writeCredits("Thanks to all.");
+    TJyApp3 form;
+    form.AutoContinue = true;
+    EXPECT_FALSE(form.ContinueTimer->isActive());
+    form.show();
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.Status);
+    EXPECT_TRUE(form.ContinueTimer->isActive());
+    EXPECT_EQ(form.ContinueTimer->interval(), 3000);
+
+    click(form.B_Credits);
+    EXPECT_FALSE(form.ContinueTimer->isActive());
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.CreditTab);
+    EXPECT_TRUE(form.isVisible());
+
+    click(form.JyeButton4);   // Back
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.Status);
+    EXPECT_TRUE(form.ContinueTimer->isActive());
+    EXPECT_GT(form.ContinueTimer->remainingTime(), 2000);   // counted afresh
+
+    click(form.JyeButton5);   // Quit
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), 2);
+}
+
+TEST_F(JyAppTest, AboutModeHasNoTimer)
+{
+    writeCredits("x");
+    struct Case {
+        const char *name;
+        std::function<TJyeButton *(TJyAppBase &)> button;
+        int result;
+    } cases[] = {
+        {"Continue", [](TJyAppBase &f) { return f.B_Continue; }, 1},
+        {"Quit", [](TJyAppBase &f) { return f.JyeButton5; }, 2},
+    };
+    for (const Case &c : cases) {
+        TJyApp form;
+        form.show();
+        EXPECT_FALSE(form.ContinueTimer->isActive()) << c.name;
+        click(form.B_Credits);
+        click(form.JyeButton4);
+        EXPECT_FALSE(form.ContinueTimer->isActive()) << c.name;
+        click(c.button(form));
+        EXPECT_FALSE(form.isVisible()) << c.name;
+        EXPECT_EQ(form.result(), c.result) << c.name;
+    }
+}
+
+TEST_F(JyAppTest, ClosedBySystemCountsAsQuitAndEscapeDoesNothing)
+{
+    TJyApp3 form;
+    form.AutoContinue = true;
+    form.show();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    form.close();
+    EXPECT_EQ(form.result(), 2);
+    EXPECT_FALSE(form.ContinueTimer->isActive());
+}
+
+// Runs act on the modal splash once it is shown.
+void whenSplashShown(std::function<void(TJyApp3 *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *splash = qobject_cast<TJyApp3 *>(w);
+            if (splash && splash->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(splash);
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
+TEST_F(JyAppTest, ShowSplashEndsWithOneAfterItsTimerAndTwoAfterQuit)
+{
+    bool timerRan = false;
+    whenSplashShown([&](TJyApp3 *s) { timerRan = s->ContinueTimer->isActive(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(ShowSplash(), 1);
+    EXPECT_TRUE(timerRan);
+    EXPECT_GE(clock.elapsed(), 2500);   // a coarse timer may fire a little early
+
+    whenSplashShown([](TJyApp3 *s) { click(s->JyeButton5); });
+    EXPECT_EQ(ShowSplash(), 2);
+    whenSplashShown([](TJyApp3 *s) { click(s->B_Continue); });
+    EXPECT_EQ(ShowSplash(), 1);
+}
+
+TEST_F(JyAppTest, CreditsTextPlainAndRich)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QString shown;
+    } cases[] = {
+        {"plain text as is", "Line one\r\n  {braces} \\rtf\r\nLine three", "Line one\n  {braces} \\rtf\nLine three"},
+        {"plain Windows code page", "Caf\xe9 \x93quoted\x94", QString::fromUtf8("Café “quoted”")},
+        {"rich text",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl ;\\red0\\green0\\blue128;}"
+         "{\\*\\generator Riched20;}\\viewkind4\\uc1\\pard\\cf1\\b\\f0\\fs20 Tessel\\b0\\par\n"
+         "Written by \\'c9mile\\tab and \\u8364?co.\\par\n{\\i Thanks} to \\{all\\}\\par\n}",
+         QString::fromUtf8("Tessel\nWritten by Émile\tand €co.\nThanks to {all}")},
+    };
+    for (const Case &c : cases) {
+        writeCredits(c.file);
+        TJyApp form;
+        click(form.B_Credits);
+        EXPECT_EQ(form.Credits->toPlainText(), c.shown) << c.name;
+        EXPECT_TRUE(form.Credits->isReadOnly());
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(JyAppTest, CreditsFileGoneWhenPressed)
+{
+    writeCredits("x");
+    TJyApp3 form;
+    form.AutoContinue = true;
+    form.show();
+    ASSERT_TRUE(QFile::remove(dir.filePath("tessel.crd")));
+    click(form.B_Credits);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cannot open file " + dir.filePath("tessel.crd"));
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.Status);
+    EXPECT_FALSE(form.ContinueTimer->isActive());
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(JyAppTest, WebAddressLabelOpensTheSettingOnTheAboutWindowOnly)
+{
+    const TJyWebLink saved = JyWebLink();
+    JyWebLink() = {"https://support.example.org/tessel", "support.example.org"};
+    std::vector<QUrl> opened;
+    JyAppHooks().openUrl = [&](const QUrl &u) {
+        opened.push_back(u);
+        return true;
+    };
+    {
+        TJyApp3 splash;
+        EXPECT_EQ(splash.Label3->text(), "support.example.org");
+        QTest::mouseClick(splash.Label3, Qt::LeftButton);
+        EXPECT_TRUE(opened.empty());
+    }
+    TJyApp about;
+    EXPECT_EQ(about.Label3->text(), "support.example.org");
+    QTest::mouseClick(about.Label3, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl("https://support.example.org/tessel"));
+    JyWebLink() = saved;
+}
+
+} // namespace
