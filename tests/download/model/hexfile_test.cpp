@@ -10,6 +10,7 @@
 #include "downloadmodel.h"
 #include "firmwarefiles.h"
 #include "recordingview.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -33,18 +34,7 @@ QByteArray bytes(std::initializer_list<int> l)
     return b;
 }
 
-void writeFile(const QString &name, const QByteArray &data)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
-QByteArray readFile(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST(Hex, TwoCharacters)
 {

@@ -7,14 +7,10 @@
 #include "downloadmodel.h"
 #include "products.h"
 #include "recordingview.h"
+#include "testfiles.h"
 
 namespace {
 
-QByteArray readAll(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 std::int32_t le32(const QByteArray &b, int ofs)
 {
@@ -38,7 +34,7 @@ struct SettingsFixture : ::testing::Test {
 TEST_F(SettingsFixture, FirstStartWritesTheDefaults)
 {
     ASSERT_TRUE(model.loadSettings());
-    const QByteArray b = readAll(exedir + "download.ini");
+    const QByteArray b = readFile(exedir + "download.ini");
     ASSERT_EQ(b.size(), 5396);
     const QByteArray ed = QFile::encodeName(exedir);
     EXPECT_EQ(field(b, 0), ed);

@@ -1,0 +1,75 @@
+#pragma once
+// The firmware page transfer: send an image page by page, read a device back
+// into a file, verify a device against a file. One command is outstanding at a
+// time; a 20 ms tick takes the next step once the answer has come.
+
+#include <array>
+#include <cstdint>
+
+#include <QFile>
+#include <QTimer>
+
+#include "downloadstate.h"
+#include "downloadview.h"
+#include "framelink.h"
+#include "products.h"
+
+class TPageTransfer {
+public:
+    // States and modes of the transfer.
+    enum : int { sIdle = 0, sRead = 1, sStart = 10, sLoad = 11, sProgram = 12, sEnd = 13 };
+    enum : int { mNone = 0, mUpload = 1, mDownload = 2, mVerify = 3, mAborted = 5 };
+    static constexpr int tickMs = 20;
+    static constexpr std::uint8_t cmdClass = 0xB0;
+    static constexpr std::uint8_t ackClass = 0x01;
+    static constexpr std::uint8_t statusClass = 203;
+
+    TPageTransfer(TDownloadState &state, TDownloadView &view, jy::TSerialPort &port);
+    TPageTransfer(const TPageTransfer &) = delete;
+    TPageTransfer &operator=(const TPageTransfer &) = delete;
+
+    TFrameLink link;
+    int state = sIdle;
+    int mode = mNone;
+    int page = 0;
+    int offset = 0;
+    std::array<std::uint8_t, maxpagesize> pagebuf{};
+    QFile progfile;
+
+    // The 20 ms timer; the window runs it from its creation to its close.
+    void startTimer() { timer.start(); }
+    void stopTimer() { timer.stop(); }
+    bool timerActive() const { return timer.isActive(); }
+
+    void downloadkClick();
+    void UploadClick();
+    void VerifyClick();
+    void stopkClick();
+    void newmode(int m);
+    void Timer1Timer();
+    void parseinput();
+
+    bool readblock();
+    bool saveblock();
+    bool verifyblock();
+
+private:
+    int pagesize() const { return st.settings.pagesize(); }
+    int pagecount() const { return st.settings.pagecount(); }
+    bool geometryUsable();
+    bool openprogfile(QIODevice::OpenMode how);
+    // Reads page `page` of the file into buf; -1 (and ioerror) when the file failed.
+    qint64 readpage(std::uint8_t *buf);
+    void readstep();
+    void send(std::initializer_list<std::uint8_t> bytes) { link.sendframe(bytes); }
+    void sendaddress(std::uint8_t sub, int address);
+    void closeprogfile();
+    void filefailed();
+    void setMessage(const QString &text, TColor colour);
+
+    TDownloadState &st;
+    TDownloadView &view;
+    jy::TSerialPort &port;
+    QTimer timer;
+    bool ioerror = false;   // the page I/O of this tick failed
+};

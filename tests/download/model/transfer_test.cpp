@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "fwloadersim.h"
+#include "pagetransfer.h"
+#include "recordingview.h"
+#include "testfiles.h"
+
+namespace {
+
+QByteArray randomBytes(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    QByteArray b(n, 0);
+    for (auto &c : b)
+        c = char(rng());
+    return b;
+}
+
+
+
+// The real serial class on the slave of a simulated loader, as port 9.
+struct TransferFixture : ::testing::Test {
+    QTemporaryDir dir;
+    TFwLoaderSim sim;
+    jy::TSerialPort port;
+    TDownloadState state{dir.path()};
+    TRecordingView view;
+    std::unique_ptr<TPageTransfer> t;
+    int answerMs = 2000;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.isOpen());
+        qputenv("JY_COM9", QFile::encodeName(sim.slavePath()));
+        ASSERT_TRUE(port.Open(9)) << port.LastError().toStdString();
+        t = std::make_unique<TPageTransfer>(state, view, port);
+        t->link.portready = true;
+    }
+    void TearDown() override { qunsetenv("JY_COM9"); }
+
+    void geometry(int pagesize, int pagecount)
+    {
+        state.settings.setPagesize(pagesize);
+        state.settings.setPagecount(pagecount);
+    }
+    QByteArray memory(int n) const { return QByteArray(reinterpret_cast<const char *>(sim.memory.data()), n); }
+    void setMemory(const QByteArray &b) { std::copy(b.begin(), b.end(), sim.memory.begin()); }
+
+    // Runs the event loop until pred holds, at most ms.
+    template <class Pred> bool waitFor(Pred pred, int ms)
+    {
+        bool late = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] { late = true; });
+        guard.start(ms);
+        while (!pred() && !late)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return pred();
+    }
+    // One tick; when it sent a frame, the answer is waited for (at most answerMs).
+    void tick()
+    {
+        t->Timer1Timer();
+        if (t->link.replywait == 20)
+            waitFor([&] { return t->link.replywait != 20; }, answerMs);
+    }
+    int runUntilIdle(int maxTicks = 20000)
+    {
+        int n = 0;
+        while (t->state != TPageTransfer::sIdle && n < maxTicks) {
+            tick();
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(TransferFixture, Download120PagesOf256)
+{
+    geometry(256, 120);
+    const QByteArray image = randomBytes(30720, 1);
+    state.firmwarefile = dir.filePath("fw.bin");
+    writeFile(state.firmwarefile, image);
+    view.panel4 = clYellow;
+
+    t->downloadkClick();
+    EXPECT_EQ(view.message, "Download program");
+    EXPECT_EQ(view.messageColor, clLime);
+    EXPECT_EQ(view.panel4, clLime);
+    EXPECT_EQ(state.settings.curdir(), dir.path() + "/");
+    runUntilIdle();
+    waitFor([&] { return sim.ended; }, 2000);   // the end command is not answered
+
+    EXPECT_EQ(sim.frames, 3962);
+    EXPECT_TRUE(sim.faults.isEmpty()) << sim.faults.join('\n').toStdString();
+    EXPECT_TRUE(sim.ended);
+    EXPECT_EQ(memory(30720), image);
+    EXPECT_EQ(memory(30721).back(), char(0xFF));
+    EXPECT_EQ(view.message, "Finished");
+    EXPECT_EQ(t->mode, TPageTransfer::mDownload);
+    EXPECT_EQ(view.label1Color, clLime);
+    // Every frame sent and every answer traced; the end command is not answered.
+    ASSERT_EQ(view.trace.size(), 3962 + 3961);
+    EXPECT_EQ(view.trace.first(), " 01 B0 00 B1");
+    EXPECT_EQ(view.trace.last(), " 01 B0 04 B5");
+    EXPECT_EQ(view.trace[1], " 10 01 11");
+}
+
+TEST_F(TransferFixture, Download512BytePagesSendsOffsetsTwicePerPage)
+{
+    geometry(512, 64);
+    const QByteArray image = randomBytes(32768, 2);
+    state.firmwarefile = dir.filePath("gorsa.bin");
+    writeFile(state.firmwarefile, image);
+    t->downloadkClick();
+    runUntilIdle();
+    waitFor([&] { return sim.ended; }, 2000);
+
+    EXPECT_EQ(sim.frames, 1 + 64 * 65 + 1);
+    EXPECT_TRUE(sim.faults.isEmpty()) << sim.faults.join('\n').toStdString();
+    EXPECT_EQ(memory(32768), image);
+    int i = 1;
+    for (int p = 0; p < 64; ++p) {
+        for (int k = 0; k < 64; ++k, ++i) {
+            ASSERT_EQ(std::uint8_t(sim.log[i][1]), 0xB0);
+            ASSERT_EQ(std::uint8_t(sim.log[i][2]), 0x01);
+            ASSERT_EQ(std::uint8_t(sim.log[i][3]), (k * 8) & 0xFF) << "page " << p << " load " << k;
+        }
+        const QByteArray prog = sim.log[i++];
+        ASSERT_EQ(prog.left(3), QByteArray::fromHex("03B002"));
+        ASSERT_EQ(std::uint8_t(prog[3]) * 256 + std::uint8_t(prog[4]), p * 512);
+    }
+    EXPECT_EQ(sim.log[64 * 65].toHex().toUpper(), "03B0027E0033");
+}
+
+TEST_F(TransferFixture, ShortImageSendsFFForTheMissingBytes)
+{
+    geometry(128, 120);
+    sim.memory.fill(0x00);
+    const QByteArray image = randomBytes(1000, 3);
+    state.firmwarefile = dir.filePath("short.bin");
+    writeFile(state.firmwarefile, image);
+    t->downloadkClick();
+    runUntilIdle();
+    EXPECT_EQ(view.message, "Finished");
+    EXPECT_EQ(memory(15360), image + QByteArray(15360 - 1000, char(0xFF)));
+}
+
+TEST_F(TransferFixture, UploadIntoANewFile)
+{
+    geometry(128, 120);
+    const QByteArray device = randomBytes(15360, 4);
+    setMemory(device);
+    state.savename = "last.bin";
+    view.onSave = [&](const TFileDialogRequest &r) {
+        EXPECT_EQ(r.title, "Save Program from device");
+        EXPECT_EQ(r.fileName, "last.bin");
+        EXPECT_EQ(r.initialDir, dir.path() + "/");
+        return dir.filePath("readback");
+    };
+    t->UploadClick();
+    const QString file = dir.filePath("readback.bin");
+    EXPECT_EQ(view.message, "Upload program");
+    EXPECT_EQ(state.firmwarefile, file);
+    EXPECT_EQ(view.label3, "readback.bin");
+    EXPECT_EQ(readFile(file), QByteArray(15360, char(0xFF)));   // filled before the first read
+    runUntilIdle();
+    EXPECT_EQ(view.message, "File saved");
+    EXPECT_EQ(view.messageColor, clLime);
+    EXPECT_EQ(t->mode, TPageTransfer::mNone);
+    EXPECT_FALSE(t->progfile.isOpen());
+    EXPECT_EQ(readFile(file), device);
+    EXPECT_EQ(sim.frames, 15360 / 8);
+}
+
+TEST_F(TransferFixture, UploadIntoALongerFileKeepsTheBytesBeyond)
+{
+    geometry(256, 120);
+    const QByteArray device = randomBytes(30720, 5);
+    setMemory(device);
+    const QString file = dir.filePath("old.bin");
+    writeFile(file, QByteArray(30720 + 100, char(0x11)));
+    view.onSave = [&](const TFileDialogRequest &) { return file; };
+    t->UploadClick();
+    runUntilIdle();
+    EXPECT_EQ(view.message, "File saved");
+    EXPECT_EQ(readFile(file), device + QByteArray(100, char(0x11)));
+}
+
+TEST_F(TransferFixture, UploadCancelledChangesNothing)
+{
+    t->UploadClick();
+    EXPECT_EQ(view.message, "Upload program");
+    EXPECT_EQ(t->state, TPageTransfer::sIdle);
+    EXPECT_TRUE(state.firmwarefile.isEmpty());
+}
+
+TEST_F(TransferFixture, VerifyPassesAndFails)
+{
+    geometry(128, 120);
+    const QByteArray device = randomBytes(15360, 6);
+    setMemory(device);
+    state.firmwarefile = dir.filePath("v.bin");
+
+    struct Case { const char *what; QByteArray file; const char *message; TColor colour; int mode; } cases[] = {
+        {"equal", device, "File verified", clLime, TPageTransfer::mNone},
+        {"one byte changed", QByteArray(device).replace(9000, 1, "\x5A"), "Verify Error", clRed,
+         TPageTransfer::mVerify},
+        {"short file", device.left(15000), "Verify Error", clRed, TPageTransfer::mVerify},
+    };
+    ASSERT_NE(device[9000], '\x5A');
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(state.firmwarefile, c.file);
+        t->VerifyClick();
+        EXPECT_EQ(view.message, "verify program");
+        runUntilIdle();
+        EXPECT_EQ(view.message, c.message);
+        EXPECT_EQ(view.messageColor, c.colour);
+        EXPECT_EQ(t->mode, c.mode);
+        EXPECT_EQ(t->page, 0);
+        EXPECT_FALSE(t->progfile.isOpen());
+    }
+}
+
+TEST_F(TransferFixture, SilentDeviceAbortsOnThe20thTick)
+{
+    geometry(128, 120);
+    sim.silent = true;
+    state.firmwarefile = dir.filePath("fw.bin");
+    writeFile(state.firmwarefile, QByteArray(15360, 0));
+    t->downloadkClick();
+    t->Timer1Timer();   // sends start
+    ASSERT_EQ(t->link.replywait, 20);
+    for (int i = 1; i < 20; ++i)
+        t->Timer1Timer();
+    EXPECT_EQ(view.message, "Download program");
+    EXPECT_TRUE(t->progfile.isOpen());
+    t->Timer1Timer();
+    EXPECT_EQ(view.message, "Abort No Coms");
+    EXPECT_EQ(view.messageColor, clRed);
+    EXPECT_EQ(t->mode, TPageTransfer::mAborted);
+    EXPECT_EQ(t->state, TPageTransfer::sIdle);
+    EXPECT_FALSE(t->progfile.isOpen());
+}
+
+TEST_F(TransferFixture, StatusFrameTurnsPanelYellowAndTheTransferGoesOn)
+{
+    geometry(128, 120);
+    sim.statusAtFrame = 5;
+    const QByteArray image = randomBytes(15360, 7);
+    state.firmwarefile = dir.filePath("fw.bin");
+    writeFile(state.firmwarefile, image);
+    t->downloadkClick();
+    while (sim.frames < 5)
+        tick();
+    EXPECT_EQ(view.panel4, clYellow);
+    EXPECT_EQ(t->link.replywait, 0);
+    runUntilIdle();
+    EXPECT_EQ(view.message, "Finished");
+    EXPECT_EQ(view.panel4, clLime);
+    EXPECT_EQ(memory(15360), image);
+}
+
+TEST_F(TransferFixture, StopWhileAnAnswerIsPendingThenNoAnswer)
+{
+    geometry(128, 120);
+    sim.silentAfter = 3;
+    answerMs = 50;
+    state.firmwarefile = dir.filePath("fw.bin");
+    writeFile(state.firmwarefile, QByteArray(15360, 0));
+    t->downloadkClick();
+    while (sim.frames < 4)
+        tick();
+    ASSERT_GT(t->link.replywait, 0);
+    t->stopkClick();
+    EXPECT_EQ(t->state, TPageTransfer::sIdle);
+    EXPECT_EQ(t->mode, TPageTransfer::mNone);
+    EXPECT_FALSE(t->progfile.isOpen());
+    while (t->link.replywait > 1)
+        t->Timer1Timer();
+    EXPECT_NE(view.message, "Abort No Coms");
+    t->Timer1Timer();
+    EXPECT_EQ(view.message, "Abort No Coms");
+    EXPECT_EQ(t->mode, TPageTransfer::mAborted);
+    EXPECT_TRUE(view.boxes.isEmpty());
+    const int sent = sim.frames;
+    for (int i = 0; i < 5; ++i)
+        tick();
+    EXPECT_EQ(sim.frames, sent);
+}
+
+TEST_F(TransferFixture, SendNeedsAnOpenPort)
+{
+    port.Close();
+    t->downloadkClick();
+    EXPECT_EQ(view.boxes, QStringList{"Serial Port not open"});
+    EXPECT_EQ(t->state, TPageTransfer::sIdle);
+}
+
+TEST_F(TransferFixture, MissingFileDoesNotStart)
+{
+    state.firmwarefile = dir.filePath("none.bin");
+    t->downloadkClick();
+    EXPECT_EQ(view.boxes, QStringList{"I/O error 2"});
+    EXPECT_EQ(t->state, TPageTransfer::sIdle);
+}
+
+TEST_F(TransferFixture, FileErrorDuringTransferStopsItAndIsReportedOnce)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    geometry(128, 4);
+    // An existing file that takes no bytes: every page write fails.
+    const QString file = dir.filePath("full.bin");
+    ASSERT_TRUE(QFile::link("/dev/full", file));
+    view.onSave = [&](const TFileDialogRequest &) { return file; };
+    t->UploadClick();
+    ASSERT_EQ(t->state, TPageTransfer::sRead);
+    runUntilIdle(200);
+    for (int i = 0; i < 10; ++i)
+        tick();
+    EXPECT_EQ(view.boxes.size(), 1) << view.message.toStdString();
+    EXPECT_TRUE(view.boxes.value(0).startsWith("I/O error ")) << view.boxes.join('|').toStdString();
+    EXPECT_EQ(t->state, TPageTransfer::sIdle);
+    EXPECT_FALSE(t->progfile.isOpen());
+}
+
+// Answers put straight into the link's frame, as the receive handler leaves them.
+TEST_F(TransferFixture, AnswerTable)
+{
+    geometry(256, 120);
+    auto answer = [&](std::initializer_list<std::uint8_t> bytes) {
+        const QByteArray f = TFwLoaderSim::frame(bytes);
+        std::copy(f.begin(), f.end(), t->link.rxframe.begin());
+        t->link.replywait = 20;
+        t->parseinput();
+    };
+    t->page = 2;   // page 2 starts at 0200
+    t->pagebuf.fill(0xEE);
+
+    answer({0x10, 0x01});
+    EXPECT_EQ(view.message, "");
+    answer({0x1B, 0xB0, 0x03, 0x02, 0x08, 1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(t->offset, 0x10);
+    EXPECT_EQ(t->pagebuf[8], 1);
+    EXPECT_EQ(t->pagebuf[15], 8);
+    answer({0x1B, 0xB0, 0x03, 0x02, 0xFC, 9, 9, 9, 9, 9, 9, 9, 9});   // runs past the page end
+    EXPECT_EQ(t->pagebuf[255], 9);
+    EXPECT_EQ(t->offset, 0x104);
+    answer({0x1B, 0xB0, 0x03, 0x05, 0x00, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77}); // another page
+    EXPECT_EQ(t->offset, 0x308);
+    EXPECT_EQ(std::count(t->pagebuf.begin(), t->pagebuf.end(), 0x77), 0);
+    t->offset = 0;
+    answer({0x1A, 0xB0, 0x03, 0x02, 0x00, 6, 6, 6, 6, 6, 6, 6});   // shorter than its layout
+    EXPECT_EQ(t->offset, 0);
+    EXPECT_EQ(t->pagebuf[0], 0xEE);
+    answer({0x11, 0xB0, 0x02});   // other sub-command
+    EXPECT_EQ(t->offset, 0);
+    EXPECT_EQ(view.message, "");
+    answer({0x10, 203});
+    EXPECT_EQ(view.panel4, clYellow);
+    answer({0x10, 0x77});
+    EXPECT_EQ(view.message, "Set Serial A to Input");
+    view.message.clear();
+    answer({0x00, 0x01});
+    EXPECT_EQ(view.message, "Set Serial A to Input");
+}
+
+TEST_F(TransferFixture, TickShowsStateAndPage)
+{
+    t->state = 99;
+    t->page = 7;
+    t->Timer1Timer();
+    EXPECT_EQ(view.label1, "CM: 99");
+    EXPECT_EQ(view.label2, "Page: 7");
+    EXPECT_EQ(view.barPos, 7);
+}
+
+} // namespace
