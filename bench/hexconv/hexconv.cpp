@@ -1,0 +1,40 @@
+// Converts HEXFILE for the product of PRODUCTROW into IMAGEFILE (the HEX file is
+// moved to the dated name beside it, as the program does) and prints the speed
+// in MB of HEX text per second.
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "firmwarefiles.h"
+#include "products.h"
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bool ok = false;
+    const int row = args.size() == 4 ? args[2].toInt(&ok) : -1;
+    if (!ok || row < 0 || row >= int(products.size())) {
+        std::fprintf(stderr, "usage: %s HEXFILE PRODUCTROW(0-13) IMAGEFILE\n", argv[0]);
+        return 2;
+    }
+    const QString hexFile = args[1], imageFile = args[3];
+    const qint64 textBytes = QFileInfo(hexFile).size();
+    const TProduct &p = products[std::size_t(row)];
+
+    QElapsedTimer clock;
+    clock.start();
+    TIoError e;
+    const bool done = makebinfile(hexFile, imageFile, p.pagesize, p.pagecount, &e);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!done) {
+        std::fprintf(stderr, "%s %s\n", qPrintable(e.text), qPrintable(e.detail));
+        return 1;
+    }
+    std::printf("hex_bytes=%lld image_bytes=%lld seconds=%.4f\n", textBytes, QFileInfo(imageFile).size(), seconds);
+    std::printf("MB/s=%.1f\n", double(textBytes) / 1e6 / seconds);
+    return 0;
+}
