@@ -282,7 +282,6 @@ void CloseSettingsFile()
 TJyForm::TJyForm(QWidget *parent, const TJyFormDescription &description) : QMainWindow(parent)
 {
     HoverCount = 0;
-    formRegistry().append(this);
     // What the form description brings before the form loads.
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
@@ -293,8 +292,9 @@ TJyForm::TJyForm(QWidget *parent, const TJyFormDescription &description) : QMain
     m_borderStyle = description.BorderStyle;
     OnLoaded = description.OnLoaded;
     applyBorderStyle();
-    Loaded();
+    Loaded();   // may raise a refused settings write: then the form is not listed
     m_loading = false;
+    formRegistry().append(this);
     if (!JyMainForm())
         JySetMainForm(this);
     m_pointerTimer.setInterval(30);

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -199,6 +201,32 @@ TEST_F(SettingsTest, CopySectionLeavesOutPassOnlyWhenAsked)
     const QByteArray before = get(target.FileName());
     s.CopySection(source, "Absent", target, "Nothing", true);
     EXPECT_EQ(get(target.FileName()), before);
+}
+
+TEST_F(SettingsTest, TerminateLeavesTheLoopAtItsNextTurn)
+{
+    JyTerminateHook() = nullptr;
+    JyApplicationTerminate();
+    EXPECT_TRUE(JyTerminateRequested());
+    QEventLoop loop;
+    QTimer::singleShot(60000, &loop, [&] { loop.exit(7); });   // only if the end never came
+    EXPECT_EQ(loop.exec(), 0);
+}
+
+TEST_F(SettingsTest, RefusedSeedingEndsTheCreationWithTheError)
+{
+    put(def(), ValidDef);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("tessel.ini"));
+    try {
+        CreateSettingsFile();
+        FAIL() << "no error";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(e.Text, QStringLiteral("Unable to write to ") + ini());
+    }
+    EXPECT_FALSE(SettingsFile);
+    EXPECT_THROW(new TJyForm(), EIniFileException);
+    EXPECT_TRUE(TJyForm::Forms().isEmpty());
+    EXPECT_EQ(JyMainForm(), nullptr);
 }
 
 TEST_F(SettingsTest, CloseWithoutObjectDoesNothing)
