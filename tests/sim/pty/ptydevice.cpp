@@ -101,7 +101,7 @@ void TPtyDevice::send(const QByteArray &bytes)
     QByteArray out;
     std::uniform_int_distribution<int> byte(0, 255);
     for (int i = 0; i < garbage; ++i)
-        out.append(char(byte(rng)));
+        out.append(char(std::uint8_t(byte(rng)) & garbageMask));
     QByteArray body = bytes;
     if (badChecksum && !body.isEmpty())
         body[body.size() - 1] = char(std::uint8_t(body[body.size() - 1]) ^ 0x5A);

@@ -32,6 +32,7 @@ public:
     // Fault switches.
     bool silent = false;       // send nothing at all
     int garbage = 0;           // random bytes written before each send
+    std::uint8_t garbageMask = 0xFF; // e.g. 0xF0: garbage whose length nibble is 0
     bool burst = false;        // each send padded to more than 30 bytes in one write
     bool badChecksum = false;  // the last byte of each send is altered
     int delayMs = 0;           // each send waits this long (on the event loop)
