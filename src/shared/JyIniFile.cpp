@@ -122,7 +122,8 @@ void TJyIniFile::save(const Parsed &p) const
     for (const Line &line : p.lines)
         out += line.raw + line.eol;
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+    // Unbuffered: Qt commits a buffered write that was cut short as if it were whole.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(out) != out.size() || !f.commit())
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName));
 }
 

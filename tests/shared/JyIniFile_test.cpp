@@ -1,4 +1,5 @@
 #include "JyIniFile.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,20 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndLeavesFileAlone)
         EXPECT_EQ(e.Text, QStringLiteral("Unable to write to ") + path());
     }
     EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+TEST_F(IniFileTest, WriteCutShortRaisesAndKeepsTheOldFile)
+{
+    const QByteArray old = "[A]\r\nk=old\r\n";
+    put(old);
+    TJyIniFile ini(path());
+    {
+        TFileSizeLimit limit(16);
+        ASSERT_TRUE(limit.ok);
+        EXPECT_THROW(ini.WriteString("A", "k", QString(64, QLatin1Char('v'))), EIniFileException);
+    }
+    EXPECT_EQ(get(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.ini"});
 }
 
 } // namespace

@@ -76,7 +76,8 @@ bool TDownloadSettings::saveconfig(int selectedRow, TIoError *error)
     if (selectedRow >= 0 && selectedRow < proddirCount)
         setProddir(selectedRow, curdir());
     QSaveFile f(fileName());
-    if (!f.open(QIODevice::WriteOnly)
+    // Unbuffered: Qt commits a buffered write that was cut short as if it were whole.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
         || f.write(reinterpret_cast<const char *>(bytes.data()), qint64(size)) != qint64(size)
         || !f.commit()) {
         if (error)

@@ -200,7 +200,8 @@ bool makebinfile(const QString &hexFile, const QString &imageFile, int pagesize,
                      {}});
 
     QSaveFile out(imageFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
+    // Unbuffered: Qt commits a buffered write that was cut short as if it were whole.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(image) != image.size() || !out.commit())
         return fail(ioError(out, imageFile));
 
     const QString moved = movedHexFileName(imageFile);

@@ -10,6 +10,7 @@
 #include "downloadmodel.h"
 #include "firmwarefiles.h"
 #include "recordingview.h"
+#include "filesizelimit.h"
 #include "testfiles.h"
 
 namespace {
@@ -190,6 +191,27 @@ TEST_F(FileFixture, DamagedRecordsAreRefusedWithTheirLine)
         EXPECT_FALSE(QFile::exists(path("fw-1AC14.hex")));
         EXPECT_TRUE(QFile::exists(hexName));
     }
+}
+
+TEST_F(FileFixture, ImageWriteCutShortIsRefusedAndKeepsTheOldImage)
+{
+    // A cut image must never pass for firmware: the old one stays, the HEX file is not moved.
+    const QString hexName = path("fw.hex");
+    const QString image = path("fw-1AC14.bin");
+    writeFile(hexName, rec(0, 0, bytes({1, 2})) + "\n" + rec(1, 0, {}) + "\n");
+    writeFile(image, "old image");
+    TIoError e;
+    bool made = true;
+    {
+        TFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok);
+        made = makebinfile(hexName, image, 128, 120, &e);
+    }
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(e.text.startsWith("I/O error ")) << e.text.toStdString();
+    EXPECT_EQ(readFile(image), "old image");
+    EXPECT_TRUE(QFile::exists(hexName));
+    EXPECT_FALSE(QFile::exists(path("fw-1AC14.hex")));
 }
 
 TEST_F(FileFixture, MissingHexFileIsAnIoError)

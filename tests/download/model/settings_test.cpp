@@ -7,6 +7,7 @@
 #include "downloadmodel.h"
 #include "products.h"
 #include "recordingview.h"
+#include "filesizelimit.h"
 #include "testfiles.h"
 
 namespace {
@@ -84,6 +85,22 @@ TEST_F(SettingsFixture, UnwritableFolderIsReported)
     EXPECT_FALSE(m.saveconfig());
     ASSERT_EQ(view.boxes.size(), 1);
     EXPECT_TRUE(view.boxes[0].startsWith("I/O error "));
+}
+
+TEST_F(SettingsFixture, WriteCutShortKeepsThePreviousFile)
+{
+    ASSERT_TRUE(model.saveconfig());
+    const QByteArray previous = readFile(exedir + "download.ini");
+    state.settings.setPagesize(512);
+    bool saved = true;
+    {
+        TFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.ok);
+        saved = model.saveconfig();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(exedir + "download.ini"), previous);
+    EXPECT_EQ(QDir(exedir).entryList(QDir::Files), QStringList{"download.ini"});
 }
 
 TEST(ProductTable, ItemsAndGeometry)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "filesizelimit.h"
 #include "kbdsettings.h"
 
 namespace {
@@ -254,18 +255,15 @@ TEST_F(KbdSettingsTest, FailedWriteKeepsThePreviousFileByteForByte)
     ASSERT_TRUE(s.saveconfig());
     const QByteArray previous = readall(inifile());
 
-    // A file-size limit below the record size makes the write fail, for root too.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldsig = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     s.setCurfile("/data/new.kbd");
     QString error;
-    const bool saved = s.saveconfig(&error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldsig);
+    bool saved = true;
+    {
+        // A file-size limit below the record size makes the write fail, for root too.
+        TFileSizeLimit limit(100);
+        ASSERT_TRUE(limit.ok);
+        saved = s.saveconfig(&error);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(error, "Disk full");
