@@ -76,6 +76,8 @@ void TComNumberF::showEvent(QShowEvent *event)
     FormShow();
 }
 
+void TComNumberF::reject() { done(2); }
+
 void TComNumberF::FormShow()
 {
     QPoint p = QCursor::pos();

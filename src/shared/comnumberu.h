@@ -37,4 +37,5 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void reject() override; // the close box keeps the port shown, with result 2
 };

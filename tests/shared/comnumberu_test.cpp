@@ -36,6 +36,7 @@ TEST(ComNumber, ShowingKeepsTagAndListsOverrides)
     f.ComboBox1->setCurrentIndex(f.ComboBox1->findText("COM12"));
     EXPECT_EQ(f.Tag, 12);
     f.close();
+    EXPECT_EQ(f.result(), 2);
     EXPECT_EQ(f.Tag, 12);
     EXPECT_EQ(f.text(), "COM12");
     qunsetenv("JY_COM12");
