@@ -102,6 +102,11 @@ TEST(FrameSearch, Cases)
         EXPECT_EQ(h.accepted, c.wantAccepted) << c.name;
         EXPECT_EQ(h.other, c.wantOther) << c.name;
         EXPECT_EQ(h.port.purges, c.wantPurges) << c.name;
+        // Accepted frames are traced, one line each; others are not.
+        QStringList wantTrace;
+        for (const QByteArray &f : c.wantAccepted)
+            wantTrace << QString::fromLatin1(" " + f.toHex(' ').toUpper());
+        EXPECT_EQ(h.trace, wantTrace) << c.name;
         EXPECT_LT(h.link.unread(), TFrameLink::maxframe) << c.name;
     }
 }
