@@ -325,6 +325,8 @@ TJyAppBase::TJyAppBase(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     AppName->setFont(nameFont);
     AppVersion = makeLabel(Panel1, QStringLiteral("Version"), 44, 24);
     Label3 = makeLabel(Panel1, JyWebLink().text, 376, 26);
+    // Anchored right: a longer address grows to the left instead of running off the header.
+    Label3->move(std::min(376, Panel1->width() - 4 - Label3->width()), 26);
     QPalette grey = Label3->palette();
     grey.setColor(QPalette::WindowText, clGray);
     Label3->setPalette(grey);

@@ -202,10 +202,8 @@ void TJyDlg::PlaceNear(QWidget *Form)
         const QPoint p = QCursor::pos();
         target = QPoint(p.x() - own.width() / 2, p.y() - own.height() / 2);
     }
-    // The outer frame goes to target, whatever frame the platform reports.
-    move(target);
-    if (frameGeometry().topLeft() != target)
-        move(pos() + (target - frameGeometry().topLeft()));
+    FTarget = target;
+    placeFrame();
 }
 
 int TJyDlg::showTextPage(QWidget *Form, int Kind, const QString &Caption, QWidget *page, QLabel *image,
@@ -220,6 +218,15 @@ int TJyDlg::showTextPage(QWidget *Form, int Kind, const QString &Caption, QWidge
     label->setGeometry(64, 0, LabelWidth, h);
     setPagesHeight(h + 42);
     return exec();
+}
+
+// The outer frame goes to the target, whatever frame the platform reports; showing the window
+// can change the frame, so this runs again then.
+void TJyDlg::placeFrame()
+{
+    move(FTarget);
+    if (frameGeometry().topLeft() != FTarget)
+        move(pos() + (FTarget - frameGeometry().topLeft()));
 }
 
 void TJyDlg::ShowStandard(QWidget *Form, int Kind, const QString &Caption, const QString &Text)
@@ -267,6 +274,7 @@ void TJyDlg::closeEvent(QCloseEvent *event)
 void TJyDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    placeFrame();
     // Each showing focuses the page's first control.
     QWidget *page = Pages->currentWidget();
     if (page == P_STRINGENTRY) {

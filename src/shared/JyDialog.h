@@ -67,7 +67,10 @@ private:
     void setPagesHeight(int h);
     TJyeButton *makeButton(QWidget *page, const QString &caption, int x, int w);
 
+    void placeFrame();
+
     QProxyStyle *FStarStyle;
+    QPoint FTarget;
 };
 
 // The one instance behind the entry routines (created at first use, freed with the application).

@@ -242,6 +242,33 @@ TEST_F(JyDialogTest, PlaceNearCentresOnFormOrPointer)
     EXPECT_EQ(d->frameGeometry().topLeft(), QPoint(p.x() - size.width() / 2, p.y() - size.height() / 2));
 }
 
+TEST_F(JyDialogTest, MessageCentresOnMainWindowOrPointerBeforeThereIsOne)
+{
+    QPoint at;
+    const auto message = [&](const QString &text) {
+        whileShown([&](TJyDlg *d) {
+            at = d->frameGeometry().topLeft();
+            clickButton(d->STD_OK);
+        });
+        DlgMessage(text);
+    };
+    message("size it");   // the placing uses the size of the previous showing
+    const QSize size = JyDlg()->frameGeometry().size();
+
+    QCursor::setPos(400, 300);
+    const QPoint p = QCursor::pos();
+    message("no main window yet");
+    EXPECT_EQ(at, QPoint(p.x() - size.width() / 2, p.y() - size.height() / 2));
+
+    QWidget mainWindow;
+    mainWindow.setGeometry(50, 60, 700, 500);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    const QRect f = mainWindow.frameGeometry();
+    message("over the main window");
+    EXPECT_EQ(at, QPoint(f.left() + (f.width() - size.width()) / 2, f.top() + (f.height() - size.height()) / 2));
+}
+
 TEST_F(JyDialogTest, HooksAnswerInPlaceOfTheWindow)
 {
     QString seen;
