@@ -206,6 +206,15 @@ void TJyDlg::PlaceNear(QWidget *Form)
     placeFrame();
 }
 
+// Callers break lines with a carriage return, as the original platform's labels did;
+// a Qt label breaks only at a line feed.
+static QString labelText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 int TJyDlg::showTextPage(QWidget *Form, int Kind, const QString &Caption, QWidget *page, QLabel *image,
                          QLabel *label, const QString &Text)
 {
@@ -213,7 +222,7 @@ int TJyDlg::showTextPage(QWidget *Form, int Kind, const QString &Caption, QWidge
     setWindowTitle(Caption);
     Pages->setCurrentWidget(page);
     setPicture(image, Kind, false);
-    label->setText(Text);
+    label->setText(labelText(Text));
     const int h = std::max(LabelMinHeight, wrappedHeight(label));
     label->setGeometry(64, 0, LabelWidth, h);
     setPagesHeight(h + 42);
@@ -245,7 +254,7 @@ void TJyDlg::ShowStringEntry(QWidget *Form, int Kind, const QString &Caption, co
     PlaceNear(Form);
     setWindowTitle(Caption);
     Pages->setCurrentWidget(P_STRINGENTRY);
-    STR_Text->setText(Prompt);
+    STR_Text->setText(labelText(Prompt));
     const int th = wrappedHeight(STR_Text);
     STR_Text->setGeometry(64, 0, LabelWidth, th);
     STR_Edit->move(STR_Edit->x(), th + 13);

@@ -67,6 +67,8 @@ TEST_F(JyDialogTest, MessagePageHeightFollowsWrappedText)
     } cases[] = {
         {"One line.", 1},
         {"1\n2\n3\n4\n5\n6", 6},
+        {"1\r2\r3\r4\r5\r6", 6},   // a carriage return breaks the line too
+        {"1\r\n2\r\n3\r\n4\r\n5\r\n6", 6},
         {QString("word ").repeated(80).trimmed(), -1},   // wraps by itself
     };
     for (const Case &c : cases) {
