@@ -7,9 +7,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "byteorder.h"
+#include "savefile.h"
 
 QString ioerrortext(int err)
 {
@@ -34,11 +34,11 @@ namespace {
 
 // Qt keeps the cause of a failed call in errno for the plain cases; when it is
 // gone, the coarse error class still gives the right text.
-QString filedeviceerror(const QFileDevice &f, int err)
+QString filedeviceerror(QFileDevice::FileError error, int err)
 {
     if (err != 0)
         return ioerrortext(err);
-    switch (f.error()) {
+    switch (error) {
     case QFileDevice::PermissionsError:
         return ioerrortext(EACCES);
     case QFileDevice::ResourceError:
@@ -170,14 +170,14 @@ bool TKbdSettings::readconfig(QString *error)
         return true;
     errno = 0;
     if (!f.open(QIODevice::ReadOnly)) {
-        fail(filedeviceerror(f, errno), error);
+        fail(filedeviceerror(f.error(), errno), error);
         return false;
     }
     std::array<std::uint8_t, size> buf{};
     errno = 0;
     const qint64 n = f.read(reinterpret_cast<char *>(buf.data()), qint64(size));
     if (n < 0) {
-        fail(filedeviceerror(f, errno), error);
+        fail(filedeviceerror(f.error(), errno), error);
         return false;
     }
     // What was read replaces the start of the record; the rest keeps its values.
@@ -192,28 +192,14 @@ bool TKbdSettings::readconfig(QString *error)
 bool TKbdSettings::saveconfig(QString *error)
 {
     title(QStringLiteral("Splash1i"));
-    // The record is written to a temporary file and renamed over the old one, so
-    // a failed save keeps the previous settings instead of deleting them first.
-    QSaveFile f(configpath());
     title(QStringLiteral("Splash1j +path_root"));
-    errno = 0;
-    // Unbuffered: a buffered short write is only flushed inside commit(), which
-    // then renames the cut file over the old one as if all had gone well.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        fail(filedeviceerror(f, errno), error);
-        return false;
-    }
     title(QStringLiteral("Splash1k"));
-    errno = 0;
-    if (f.write(reinterpret_cast<const char *>(bytes.data()), qint64(size)) != qint64(size)) {
-        const int err = errno;
-        f.cancelWriting();
-        fail(filedeviceerror(f, err), error);
-        return false;
-    }
-    errno = 0;
-    if (!f.commit()) {
-        fail(filedeviceerror(f, errno), error);
+    // Written to a temporary file and renamed over the old one, so a failed save keeps
+    // the previous settings instead of deleting them first.
+    const jy::TSaveResult r =
+        jy::savewhole(configpath(), reinterpret_cast<const char *>(bytes.data()), qint64(size));
+    if (!r) {
+        fail(filedeviceerror(r.error, r.err), error);
         return false;
     }
     if (OnCaption) {
