@@ -22,13 +22,6 @@
 #include <memory>
 #include <vector>
 
-#ifndef JY_PRODUCT_NAME
-#define JY_PRODUCT_NAME ""
-#endif
-#ifndef JY_FILE_VERSION
-#define JY_FILE_VERSION ""
-#endif
-
 static void initJyAppResources() { Q_INIT_RESOURCE(jyshared_ui); }
 
 namespace {
@@ -223,14 +216,21 @@ QFrame *makeTopLine(QWidget *parent, int x, int y, int w)
 
 // ---------------------------------------------------------------- version record
 
-TJyVersionBlock JyCompiledVersionBlock()
+static TJyVersionBlock &compiledBlock()
 {
-    TJyVersionBlock b;
+    static TJyVersionBlock block;
+    return block;
+}
+
+TJyVersionBlock JyCompiledVersionBlock() { return compiledBlock(); }
+
+void JySetCompiledVersion(const QString &productName, const QString &fileVersion)
+{
+    TJyVersionBlock &b = compiledBlock();
     b.present = true;
     b.hasTranslation = true;
-    b.productName = QStringLiteral(JY_PRODUCT_NAME);
-    b.fileVersion = QStringLiteral(JY_FILE_VERSION);
-    return b;
+    b.productName = productName;
+    b.fileVersion = fileVersion;
 }
 
 TJyAppHooks &JyAppHooks()

@@ -23,8 +23,10 @@ struct TJyVersionBlock {
     std::optional<QString> fileVersion;
 };
 
-// The block compiled into the programs (name and version of the build).
+// The block of the running program: each program sets its own name and version (from its
+// build) at start; before that there is no block.
 TJyVersionBlock JyCompiledVersionBlock();
+void JySetCompiledVersion(const QString &productName, const QString &fileVersion);
 
 // Seams; unset members use the running program.
 struct TJyAppHooks {

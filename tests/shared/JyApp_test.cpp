@@ -91,13 +91,14 @@ TEST_F(JyAppTest, ReadVersionInfoDefaults)
 TEST_F(JyAppTest, CompiledVersionAndProgramNames)
 {
     exe = dir.filePath("tessel.exe");
+    JySetCompiledVersion("tessel", "1.2.3");
     TJyApp form;
     EXPECT_EQ(JyAppRecord().progdir, dir.path() + "/");
     EXPECT_EQ(JyAppRecord().progname, "tessel");
     EXPECT_EQ(JyCreditsFileName(), dir.filePath("tessel.crd"));
     const TJyVersionBlock block = JyCompiledVersionBlock();
     ASSERT_TRUE(block.productName && block.fileVersion);
-    EXPECT_FALSE(block.productName->isEmpty());
+    EXPECT_EQ(*block.productName, "tessel");
     EXPECT_EQ(form.AppName->text(), *block.productName);
     EXPECT_EQ(form.AppVersion->text(), "v" + *block.fileVersion);
 }
