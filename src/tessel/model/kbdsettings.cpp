@@ -30,11 +30,9 @@ QString ioerrortext(int err)
     }
 }
 
-namespace {
-
 // Qt keeps the cause of a failed call in errno for the plain cases; when it is
 // gone, the coarse error class still gives the right text.
-QString filedeviceerror(QFileDevice::FileError error, int err)
+QString fileerrortext(QFileDevice::FileError error, int err)
 {
     if (err != 0)
         return ioerrortext(err);
@@ -49,8 +47,6 @@ QString filedeviceerror(QFileDevice::FileError error, int err)
         return ioerrortext(EIO);
     }
 }
-
-} // namespace
 
 TKbdSettings::TKbdSettings(const QString &progdir)
 {
@@ -170,14 +166,14 @@ bool TKbdSettings::readconfig(QString *error)
         return true;
     errno = 0;
     if (!f.open(QIODevice::ReadOnly)) {
-        fail(filedeviceerror(f.error(), errno), error);
+        fail(fileerrortext(f.error(), errno), error);
         return false;
     }
     std::array<std::uint8_t, size> buf{};
     errno = 0;
     const qint64 n = f.read(reinterpret_cast<char *>(buf.data()), qint64(size));
     if (n < 0) {
-        fail(filedeviceerror(f.error(), errno), error);
+        fail(fileerrortext(f.error(), errno), error);
         return false;
     }
     // What was read replaces the start of the record; the rest keeps its values.
@@ -199,7 +195,7 @@ bool TKbdSettings::saveconfig(QString *error)
     const jy::TSaveResult r =
         jy::savewhole(configpath(), reinterpret_cast<const char *>(bytes.data()), qint64(size));
     if (!r) {
-        fail(filedeviceerror(r.error, r.err), error);
+        fail(fileerrortext(r.error, r.err), error);
         return false;
     }
     if (OnCaption) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include <QFileDevice>
 #include <QString>
 
 class TKbdSettings {
@@ -73,3 +74,5 @@ static_assert(TKbdSettings::spareOffset + TKbdSettings::spareSize == TKbdSetting
 
 // The texts of file errors, by errno ("File not found", "File access denied", ...).
 QString ioerrortext(int err);
+// The same for a failed file call: its errno when known, else Qt's error class.
+QString fileerrortext(QFileDevice::FileError error, int err);

@@ -1,0 +1,30 @@
+#pragma once
+// Open and save file choosers. While FileDialogHook() is set it answers in place of the
+// chooser, so that tests never wait for a person.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace jy {
+
+struct TFileDialogRequest {
+    bool save = false;
+    QString title;        // empty: the chooser's own title
+    QString initialDir;
+    QString filter;       // "Name (*.a)|*.A|Other|*.b;*.c" as the programs write them
+    QString fileName;     // proposed name
+    QString defaultExt;   // ".pdf": added to a chosen name without extension
+};
+
+// The chosen file's full name; nullopt when the chooser was cancelled.
+std::optional<QString> GetFileName(const TFileDialogRequest &request, QWidget *parent = nullptr);
+std::function<std::optional<QString>(const TFileDialogRequest &request)> &FileDialogHook();
+
+// "a|b|c|d" filter pairs as a Qt name filter list. The file names of this platform are
+// case-sensitive, so every pattern is offered in lower and upper case as well.
+QString QtFilter(const QString &filter);
+
+} // namespace jy

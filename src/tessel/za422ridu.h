@@ -1,0 +1,159 @@
+#pragma once
+// The main window of the setup tool: a picture of the remote keyboard whose 22 keys show
+// the functions of the current keyboard image, the jog wheel, and the menus that reach
+// every other window.
+
+#include "JySettings.h"
+#include "tesselstate.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <array>
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
+class TDownloadf;
+class TJyeButton;
+class TSelFunctionF;
+
+// A filled circle the pointer can press, as the jog wheel and its knob are drawn.
+class TShape : public QWidget {
+    Q_OBJECT
+public:
+    explicit TShape(QWidget *parent = nullptr);
+
+    QColor Brush = Qt::white;
+    std::function<void(TShape *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos)>
+        OnMouseDown;
+    std::function<void(TShape *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos)>
+        OnMouseUp;
+
+    void setBrush(const QColor &c);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// A status bar of panels with fixed widths.
+class TStatusBar : public QFrame {
+    Q_OBJECT
+public:
+    TStatusBar(std::initializer_list<int> widths, QWidget *parent = nullptr);
+    QLabel *panel(int i) const { return m_panels.value(i); }
+    int count() const { return int(m_panels.size()); }
+
+private:
+    QList<QLabel *> m_panels;
+};
+
+class Tza422ridf : public TJyForm {
+    Q_OBJECT
+public:
+    // Loads as the program's first form: the base class creates the settings object.
+    explicit Tza422ridf(TesselState &state, QWidget *parent = nullptr);
+    ~Tza422ridf() override;
+
+    // Windows created after this one; the program sets them before the first showing.
+    TSelFunctionF *SelFunctionF = nullptr;
+    TDownloadf *Downloadf = nullptr;
+    // The program's first command-line argument.
+    QString firstargument;
+
+    // Told when the window has closed; the program then ends.
+    std::function<void()> OnClosed;
+
+    // Controls (positions in the client area inside the 8-pixel border).
+    QWidget *Client = nullptr;
+    TShape *Shape1 = nullptr;   // the jog wheel
+    TShape *Shape2 = nullptr;   // its knob
+    QLabel *shiftf = nullptr;
+    std::array<TJyeButton *, 22> keys{};
+    TStatusBar *StatusBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *File1 = nullptr;
+    QAction *Open1 = nullptr, *Save1 = nullptr, *SaveAs1 = nullptr, *Export1 = nullptr, *mail1 = nullptr,
+            *Close1 = nullptr;
+    QMenu *Function1 = nullptr;
+    QActionGroup *FunctionGroup = nullptr;
+    QAction *mcnctrl = nullptr, *MonitorControl1 = nullptr, *NewApplication1 = nullptr;
+    QAction *EditFormats1 = nullptr;
+    QMenu *Upload1 = nullptr;
+    QAction *Download1 = nullptr, *Com1 = nullptr;
+    QMenu *GPOSet1 = nullptr;
+    QAction *Cues2 = nullptr, *Loops1 = nullptr;
+    QMenu *ZKQKMacro1 = nullptr;
+    std::array<QAction *, 8> Macro{};   // MacroA .. MacroH
+    QAction *Downmacro = nullptr, *GPO2 = nullptr;
+    QMenu *Option1 = nullptr;
+    QAction *Showclip1 = nullptr;
+    QMenu *Help1 = nullptr, *Manual1 = nullptr, *HalvoManual1 = nullptr;
+    QAction *English1 = nullptr, *French1 = nullptr, *English2 = nullptr, *French2 = nullptr, *All1 = nullptr,
+            *About1 = nullptr, *OnlineSupport1 = nullptr;
+
+    // Creation and first showing.
+    void FormCreate();
+    void FormShow();
+    // The window's own close handler; false keeps the window open (a save that failed).
+    bool FormClose();
+
+    // Look and keys.
+    void setkbdtype();
+    void setmachine();
+    void setmonitor();
+    void setkbdval();
+    void updmacrolable();
+    void MonitorControl1Click(QAction *Sender);
+
+    // Key-definition files.
+    enum class TSave { Saved, Cancelled, Failed };
+    void Open1Click();
+    bool openlast();
+    TSave Save1Click();
+    TSave SaveAs1Click();
+    void updkbddta();
+
+    // Right click on a key: the key-function picker.
+    void key2RightClick(TJyeButton *Sender);
+    void key10RightClick(TJyeButton *Sender);
+    void newrightclick(TJyeButton *key);
+
+    // The device link window on a preselected block.
+    void Upload1Click();
+    void DownmacroClick();
+
+    // Hints into status panel 2.
+    void displayhint(const QString &hint);
+    void ApplicationEvents1ShowHint(const QString &hint);
+
+    void Close1Click();
+
+    // The file dialogs' filter of key-definition files.
+    static inline const QString kbdfilter = QStringLiteral("Binary Image File (*.bin)|*.BIN");
+
+    TesselState &st;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildkeys();
+    void buildmenus();
+    void report(const QString &error);
+    bool writeimage(const QString &file);
+    std::array<int, 22> keycodes() const;
+
+    bool m_shown = false;
+};
+
+// The application title: where the start-up writes its progress marks.
+void SetApplicationTitle(const QString &title);
