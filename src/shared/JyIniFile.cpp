@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
+
+#include "savefile.h"
 
 namespace {
 
@@ -78,18 +78,23 @@ TJyIniFile::Parsed TJyIniFile::load() const
 {
     Parsed p;
     QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!f.exists())
+            m_encoding = Encoding::Unknown; // written next, it is a new file
         return p;
+    }
     QByteArray all = f.readAll();
     if (all.startsWith("\xEF\xBB\xBF")) {
         p.bom = all.left(3);
         all.remove(0, 3);
     }
-    {
-        QStringDecoder dec(QStringDecoder::Utf8);
-        (void)QString(dec(all));
-        p.latin1 = dec.hasError();
-    }
+    // The whole file decides: a sequence cut off at the end is not UTF-8. 8-bit stays
+    // 8-bit; UTF-8 gives way only to bytes that are not UTF-8 (changed elsewhere).
+    if (!all.isValidUtf8())
+        m_encoding = Encoding::Latin1;
+    else if (m_encoding == Encoding::Unknown)
+        m_encoding = Encoding::Utf8;
+    p.latin1 = m_encoding == Encoding::Latin1;
     bool eolSeen = false;
     qsizetype pos = 0;
     const qsizetype n = all.size();
@@ -121,10 +126,27 @@ void TJyIniFile::save(const Parsed &p) const
     QByteArray out = p.bom;
     for (const Line &line : p.lines)
         out += line.raw + line.eol;
-    QSaveFile f(m_fileName);
-    // Unbuffered: Qt commits a buffered write that was cut short as if it were whole.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(out) != out.size() || !f.commit())
+    if (!jy::savewhole(m_fileName, out))
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName));
+}
+
+int TJyIniFile::insertAfter(Parsed &p, int at, const QByteArray &raw)
+{
+    Line line;
+    line.raw = raw;
+    if (at >= 0) {
+        // The line before gets an end if it had none (it was the last). The new line takes
+        // that end: whatever followed it follows the same end as before, so a bare CR never
+        // lands before a LF to fuse with it, and no other line changes.
+        if (p.lines[at].eol.isEmpty())
+            p.lines[at].eol = p.eol;
+        line.eol = p.lines[at].eol;
+    } else {
+        line.eol = p.eol;
+    }
+    classify(line, p.latin1);
+    p.lines.insert(at + 1, line);
+    return at + 1;
 }
 
 int TJyIniFile::findSection(const Parsed &p, const QString &Section)
@@ -212,14 +234,8 @@ void TJyIniFile::WriteString(const QString &Section, const QString &Key, const Q
     const QString value = oneLine(Value).trimmed();
     int s = findSection(p, Section);
     if (s < 0) {
-        if (!p.lines.isEmpty() && p.lines.last().eol.isEmpty())
-            p.lines.last().eol = p.eol;
-        Line header;
-        header.raw = encode(QLatin1Char('[') + oneLine(Section) + QLatin1Char(']'), p.latin1);
-        header.eol = p.eol;
-        classify(header, p.latin1);
-        p.lines.append(header);
-        s = int(p.lines.size()) - 1;
+        s = insertAfter(p, int(p.lines.size()) - 1,
+                        encode(QLatin1Char('[') + oneLine(Section) + QLatin1Char(']'), p.latin1));
     }
     const int k = findKey(p, s, Key);
     if (k >= 0) {
@@ -238,13 +254,7 @@ void TJyIniFile::WriteString(const QString &Section, const QString &Key, const Q
         for (int i = s + 1; i < p.lines.size() && p.lines[i].kind != Line::Section; ++i)
             if (p.lines[i].kind == Line::Entry)
                 at = i;
-        if (p.lines[at].eol.isEmpty())
-            p.lines[at].eol = p.eol;
-        Line entry;
-        entry.raw = encode(oneLine(Key).trimmed() + QLatin1Char('=') + value, p.latin1);
-        entry.eol = p.eol;
-        classify(entry, p.latin1);
-        p.lines.insert(at + 1, entry);
+        insertAfter(p, at, encode(oneLine(Key).trimmed() + QLatin1Char('=') + value, p.latin1));
     }
     save(p);
 }

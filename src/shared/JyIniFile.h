@@ -17,6 +17,8 @@ public:
 // on every change. Section and key names match without regard to letter case; lines the
 // program does not touch (comments, blank lines, unknown lines, line endings) are kept
 // byte for byte, so a file made elsewhere only changes where a value is written.
+// A file is UTF-8 when all of it is valid UTF-8, else 8-bit (Latin-1); it keeps the
+// encoding this object first found it in, and a file the object creates is UTF-8.
 class TJyIniFile
 {
 public:
@@ -55,17 +57,23 @@ private:
     struct Parsed {
         QByteArray bom;
         QList<Line> lines;
-        bool latin1 = false;   // file is not valid UTF-8: keep its 8-bit text as it is
-        QByteArray eol = "\n";
+        bool latin1 = false;   // file is 8-bit: keep its text as it is
+        QByteArray eol = "\n"; // the file's first line end, for lines that had none
     };
+    enum class Encoding { Unknown, Utf8, Latin1 };
 
     Parsed load() const;
     void save(const Parsed &p) const;
     static void classify(Line &line, bool latin1);
+    // Inserts a line after line at (-1: at the start); returns its index.
+    static int insertAfter(Parsed &p, int at, const QByteArray &raw);
     // Line index of the first header naming Section, or -1.
     static int findSection(const Parsed &p, const QString &Section);
     // Line index of Key inside the section whose header stands at sectionLine, or -1.
     static int findKey(const Parsed &p, int sectionLine, const QString &Key);
 
     QString m_fileName;
+    // What the file was found in. Remembered so that a write which removes the last
+    // 8-bit byte does not make the other values read differently afterwards.
+    mutable Encoding m_encoding = Encoding::Unknown;
 };

@@ -65,14 +65,17 @@ TEST_F(IniFileTest, IntegersAndBooleans)
     EXPECT_TRUE(ini.ReadBool("S", "absent", true));
 }
 
+// One write of [section] key = value to a file holding before, leaving after.
+struct WriteCase {
+    const char *name;
+    QByteArray before;
+    const char *section, *key, *value;
+    QByteArray after;
+};
+
 TEST_F(IniFileTest, WritesInPlaceAndKeepsEverythingElse)
 {
-    struct Case {
-        const char *name;
-        QByteArray before;
-        const char *section, *key, *value;
-        QByteArray after;
-    } cases[] = {
+    const WriteCase cases[] = {
         {"first write creates the file", QByteArray(), "App", "Exe", "tessel", "[App]\nExe=tessel\n"},
         {"replace where the key stands, key spelling kept",
          "; keep me\r\n[APP]\r\nEXE = old\r\nOther=1\r\n", "app", "exe", "new",
@@ -88,7 +91,7 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEverythingElse)
         {"a line break in a value cannot make an entry", "", "A", "k", "a\nb=c", "[A]\nk=a b=c\n"},
         {"8-bit file stays 8-bit", "[A]\nname=J\xF6rg\n", "A", "x", "1", "[A]\nname=J\xF6rg\nx=1\n"},
     };
-    for (const Case &c : cases) {
+    for (const WriteCase &c : cases) {
         QFile::remove(path());
         if (!c.before.isNull())
             put(c.before);
@@ -96,6 +99,100 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEverythingElse)
         ini.WriteString(c.section, c.key, c.value);
         EXPECT_EQ(get(), c.after) << c.name;
     }
+}
+
+// Every value of the file as "section/key=value", in file order.
+QStringList allValues(const TJyIniFile &ini)
+{
+    QStringList out;
+    for (const QString &section : ini.ReadSections())
+        for (const QString &entry : ini.ReadSectionValues(section))
+            out.append(section + QLatin1Char('/') + entry);
+    return out;
+}
+
+TEST_F(IniFileTest, WriteOfAnotherKeyKeepsEveryOtherValueAndLine)
+{
+    const WriteCase cases[] = {
+        {"ends inside a UTF-8 sequence: 8-bit", "[S]\nname=caf\xC3\xA9\nlast=\xE9", "S", "new", "\xC3\xA4",
+         "[S]\nname=caf\xC3\xA9\nlast=\xE9\nnew=\xE4\n"},
+        {"8-bit byte in the only value", "[]\nk=\xF9", "", "j", "x", "[]\nk=\xF9\nj=x\n"},
+        {"bare CR, then a blank LF line", "x\r[s]\n\n;c\n", "s", "k", "v", "x\r[s]\nk=v\n\n;c\n"},
+        {"valid UTF-8", "[A]\r\nname=J\xC3\xB6rg\r\n; \xC3\xBC\r\n[B]\r\nx=\xC3\xA9\r\n", "A", "k", "\xC3\xA4",
+         "[A]\r\nname=J\xC3\xB6rg\r\nk=\xC3\xA4\r\n; \xC3\xBC\r\n[B]\r\nx=\xC3\xA9\r\n"},
+        {"valid 8-bit", "[A]\nname=J\xF6rg\n[B]\nx=\xE9\n", "B", "y", "\xC3\xA4",
+         "[A]\nname=J\xF6rg\n[B]\nx=\xE9\ny=\xE4\n"},
+        {"bare CR throughout, blank line kept", "[s]\rk=1\r\r;c\r", "s", "j", "2", "[s]\rk=1\rj=2\r\r;c\r"},
+        {"CR LF entries, blank LF line after them", "[s]\r\nk=1\r\n\n[t]\n", "s", "j", "2",
+         "[s]\r\nk=1\r\nj=2\r\n\n[t]\n"},
+        {"new section after a last line without end", "[a]\rx=1", "b", "k", "v", "[a]\rx=1\r[b]\rk=v\r"},
+    };
+    for (const WriteCase &c : cases) {
+        put(c.before);
+        TJyIniFile ini(path());
+        const QStringList before = allValues(ini);
+        ini.WriteString(c.section, c.key, QString::fromUtf8(c.value));
+        EXPECT_EQ(get(), c.after) << c.name;
+        // The new key is the only change any reader sees, and it reads as written.
+        const QString added = QString::fromUtf8(c.section) + '/' + c.key + '=' + QString::fromUtf8(c.value);
+        const TJyIniFile fresh(path());
+        for (const TJyIniFile *reader : std::initializer_list<const TJyIniFile *>{&ini, &fresh}) {
+            QStringList after = allValues(*reader);
+            EXPECT_TRUE(after.removeOne(added)) << c.name;
+            EXPECT_EQ(after, before) << c.name;
+        }
+    }
+}
+
+TEST_F(IniFileTest, WholeFileDecidesUtf8)
+{
+    struct Case {
+        const char *name;
+        QByteArray value;
+        bool utf8;
+    } cases[] = {
+        {"two-byte sequence", "caf\xC3\xA9", true},
+        {"four-byte sequence", "\xF0\x9F\x8E\xB5", true},
+        {"a lone 8-bit byte", "\xE9", false},
+        {"sequence cut off by the line end", "\xC3", false},
+        {"overlong form", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+    };
+    for (const Case &c : cases) {
+        for (const QByteArray &end : {QByteArray("\n"), QByteArray()}) {
+            put("[S]\nv=" + c.value + end);
+            const QString want = c.utf8 ? QString::fromUtf8(c.value) : QString::fromLatin1(c.value);
+            EXPECT_EQ(TJyIniFile(path()).ReadString("S", "v", "?"), want) << c.name << (end.isEmpty() ? " at file end" : "");
+        }
+    }
+}
+
+TEST_F(IniFileTest, FileKeepsTheEncodingItWasFoundIn)
+{
+    // A write that replaces the only 8-bit byte leaves an 8-bit file all ASCII; the same
+    // write again gives the same bytes, and the other values keep reading as before.
+    put("[]\nk=\xF9\nj=\xC3\xA9\n");
+    TJyIniFile ini(path());
+    EXPECT_EQ(ini.ReadString("", "j", "?"), QString::fromLatin1("\xC3\xA9"));
+    for (int i = 0; i < 2; ++i) {
+        ini.WriteString("", "k", QString(QChar(0xFFFD)));
+        EXPECT_EQ(get(), QByteArray("[]\nk=?\nj=\xC3\xA9\n")) << i;
+        EXPECT_EQ(ini.ReadString("", "j", "?"), QString::fromLatin1("\xC3\xA9")) << i;
+    }
+    ini.WriteString("", "n", QStringLiteral("\u00E4"));
+    EXPECT_EQ(get(), QByteArray("[]\nk=?\nj=\xC3\xA9\nn=\xE4\n"));
+
+    // A file the object creates is UTF-8, even where it found an 8-bit one before.
+    ASSERT_TRUE(QFile::remove(path()));
+    EXPECT_EQ(ini.ReadString("", "k", "absent"), "absent");
+    ini.WriteString("S", "n", QStringLiteral("\u00E4"));
+    EXPECT_EQ(get(), QByteArray("[S]\nn=\xC3\xA4\n"));
+
+    // A UTF-8 file that someone else gives an 8-bit byte reads as 8-bit from then on.
+    put("[S]\nn=\xC3\xA4\nm=\xE9\n");
+    EXPECT_EQ(ini.ReadString("S", "m", "?"), QString::fromLatin1("\xE9"));
+    EXPECT_EQ(ini.ReadString("S", "n", "?"), QString::fromLatin1("\xC3\xA4"));
 }
 
 TEST_F(IniFileTest, ListsInFileOrderWithoutEmptyValues)

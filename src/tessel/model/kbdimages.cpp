@@ -57,8 +57,8 @@ void TMonFormat::pack(const Modes &m)
 
 QString leveltext(int value, int zero)
 {
-    const int d = value - zero;
-    const int a = d < 0 ? -d : d;
+    const qint64 d = qint64(value) - zero;
+    const qint64 a = d < 0 ? -d : d;
     return QStringLiteral("%1%2.%3dB").arg(d >= 0 ? QLatin1Char('+') : QLatin1Char('-')).arg(a / 2).arg((a % 2) * 5);
 }
 
@@ -124,18 +124,66 @@ const std::array<std::uint8_t, 22> monitordefaults = {
 
 // ---- TMachineKbd
 
+namespace {
+
+// Offset of a timecode field, or size when n is outside the field.
+std::size_t tcoffset(TMachineKbd::TcField field, int n)
+{
+    using K = TMachineKbd;
+    switch (field) {
+    case K::TcField::Cue:
+        return K::cueOffset(n);
+    case K::TcField::LoopIn:
+    case K::TcField::LoopOut: {
+        const std::size_t at = K::loopOffset(n);
+        if (at == K::size)
+            return K::size;
+        return at + (field == K::TcField::LoopIn ? K::loopInOffset : K::loopOutOffset);
+    }
+    case K::TcField::Gpo:
+        return K::gpoOffset(n);
+    }
+    return K::size;
+}
+
+} // namespace
+
+bool TMachineKbd::istimecode(std::size_t offset)
+{
+    // Differences only after the lower bound is known to hold.
+    if (offset >= cuesOffset && offset < loopsOffset)
+        return (offset - cuesOffset) % cueSize == 0;
+    if (offset >= loopsOffset && offset < gposOffset) {
+        const std::size_t r = (offset - loopsOffset) % loopSize;
+        return r == loopInOffset || r == loopOutOffset;
+    }
+    if (offset >= gposOffset && offset < macrosOffset)
+        return (offset - gposOffset) % gpoSize == 0;
+    return false;
+}
+
 std::array<std::uint8_t, 4> TMachineKbd::timecode(std::size_t offset) const
 {
     std::array<std::uint8_t, 4> tc{};
-    if (offset + 4 <= size)
+    if (istimecode(offset))
         std::copy_n(bytes.begin() + std::ptrdiff_t(offset), 4, tc.begin());
     return tc;
 }
 
 void TMachineKbd::setTimecode(std::size_t offset, const std::array<std::uint8_t, 4> &tc)
 {
-    if (offset + 4 <= size)
+    if (istimecode(offset))
         std::copy(tc.begin(), tc.end(), bytes.begin() + std::ptrdiff_t(offset));
+}
+
+std::array<std::uint8_t, 4> TMachineKbd::timecode(TcField field, int n) const
+{
+    return timecode(tcoffset(field, n));
+}
+
+void TMachineKbd::setTimecode(TcField field, int n, const std::array<std::uint8_t, 4> &tc)
+{
+    setTimecode(tcoffset(field, n), tc);
 }
 
 std::uint16_t TMachineKbd::cueclip(int n) const
@@ -151,13 +199,13 @@ void TMachineKbd::setCueclip(int n, std::uint16_t clip)
 
 std::uint16_t TMachineKbd::loopclip(int n) const
 {
-    return n >= 1 && n <= int(loopcount) ? byteorder::getbe16(bytes.data() + loopOffset(n) + 8) : 0;
+    return n >= 1 && n <= int(loopcount) ? byteorder::getbe16(bytes.data() + loopOffset(n) + loopclipOffset) : 0;
 }
 
 void TMachineKbd::setLoopclip(int n, std::uint16_t clip)
 {
     if (n >= 1 && n <= int(loopcount))
-        byteorder::setbe16(bytes.data() + loopOffset(n) + 8, clip);
+        byteorder::setbe16(bytes.data() + loopOffset(n) + loopclipOffset, clip);
 }
 
 std::uint8_t TMachineKbd::macro(int i) const
@@ -174,7 +222,7 @@ void TMachineKbd::setMacro(int i, std::uint8_t number)
 void TMachineKbd::setdefaults()
 {
     for (int n = 1; n <= 4; ++n)
-        setTimecode(cueOffset(n), {0x01, 0x01, 0x01, 0x01});
+        setTimecode(TcField::Cue, n, {0x01, 0x01, 0x01, 0x01});
 }
 
 // ---- TMonitorKbd
@@ -209,17 +257,30 @@ QString TMonitorKbd::formatname(int f) const
     return f >= 0 && f < int(formatcount) ? format(f).name() : QString();
 }
 
+namespace {
+
+// Trim byte of the output key with the code, or nullopt; the range is checked
+// before subtracting, so no code can overflow.
+std::optional<std::size_t> trimoffset(int code)
+{
+    using K = TMonitorKbd;
+    if (code < K::firstoutputcode || code >= K::firstoutputcode + int(K::outtrimcount))
+        return std::nullopt;
+    return K::outtrimsOffset + std::size_t(code - K::firstoutputcode);
+}
+
+} // namespace
+
 std::uint8_t TMonitorKbd::outtrim(int code) const
 {
-    const int i = code - firstoutputcode;
-    return i >= 0 && i < int(outtrimcount) ? bytes[outtrimsOffset + std::size_t(i)] : 0;
+    const auto at = trimoffset(code);
+    return at ? bytes[*at] : 0;
 }
 
 void TMonitorKbd::setOuttrim(int code, std::uint8_t v)
 {
-    const int i = code - firstoutputcode;
-    if (i >= 0 && i < int(outtrimcount))
-        bytes[outtrimsOffset + std::size_t(i)] = v;
+    if (const auto at = trimoffset(code))
+        bytes[*at] = v;
 }
 
 std::optional<int> TMonitorKbd::userslot(int code, bool shiftlayer)

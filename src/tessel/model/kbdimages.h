@@ -12,7 +12,8 @@
 
 #include "byteorder.h"
 
-// Half-decibel level text: sign, whole dB, ".", 0 or 5, "dB"; d = value - zero.
+// Half-decibel level text: sign, whole dB, ".", 0 or 5, "dB"; d = value - zero
+// (taken in 64 bits, so any two ints give their true difference).
 QString leveltext(int value, int zero);
 
 // One monitor format, 17 bytes: name (length byte + 8 characters), the packed
@@ -146,15 +147,44 @@ struct TMachineKbd : TKbdImage<484> {
     static constexpr std::size_t spareOffset = 482;
     static constexpr std::size_t spareSize = 2;
 
-    // n = 1..32 / 1..16 / 1..12: offset of cue, loop, GPO n in the image.
-    static constexpr std::size_t cueOffset(int n) { return cuesOffset + cueSize * std::size_t(n - 1); }
-    static constexpr std::size_t loopOffset(int n) { return loopsOffset + loopSize * std::size_t(n - 1); }
-    static constexpr std::size_t gpoOffset(int n) { return gposOffset + gpoSize * std::size_t(n - 1); }
+    static constexpr std::size_t loopInOffset = 0;        // within a loop
+    static constexpr std::size_t loopOutOffset = 4;
+    static constexpr std::size_t loopclipOffset = 8;
 
-    // Four packed-BCD bytes at an offset (cue, loop In/Out or GPO timecode).
+    // n = 1..32 / 1..16 / 1..12: offset of cue, loop, GPO n in the image. A number
+    // outside gives size, where no field starts: the accessors below then read and write
+    // nothing; code that indexes bytes itself must check n first.
+    static constexpr std::size_t cueOffset(int n)
+    {
+        return n >= 1 && n <= int(cuecount) ? cuesOffset + cueSize * std::size_t(n - 1) : size;
+    }
+    static constexpr std::size_t loopOffset(int n)
+    {
+        return n >= 1 && n <= int(loopcount) ? loopsOffset + loopSize * std::size_t(n - 1) : size;
+    }
+    static constexpr std::size_t gpoOffset(int n)
+    {
+        return n >= 1 && n <= int(gpocount) ? gposOffset + gpoSize * std::size_t(n - 1) : size;
+    }
+
+    // The timecodes of the image, each named by its field and number: cue n (1..32),
+    // the In and Out of loop n (1..16), GPO n (1..12). Four packed-BCD bytes, hours first.
+    enum class TcField { Cue, LoopIn, LoopOut, Gpo };
+    static constexpr int count(TcField field)
+    {
+        return field == TcField::Cue ? int(cuecount) : field == TcField::Gpo ? int(gpocount) : int(loopcount);
+    }
+    // A number outside its field gives an empty timecode and writes nothing.
+    std::array<std::uint8_t, 4> timecode(TcField field, int n) const;
+    void setTimecode(TcField field, int n, const std::array<std::uint8_t, 4> &tc);
+
+    // The same by offset, for code that walks the layout. Only an offset where a
+    // timecode starts is accepted; any other gives an empty timecode and writes nothing.
     std::array<std::uint8_t, 4> timecode(std::size_t offset) const;
     void setTimecode(std::size_t offset, const std::array<std::uint8_t, 4> &tc);
+    static bool istimecode(std::size_t offset);
 
+    // n = 1..32 / 1..16; outside reads 0 and writes nothing.
     std::uint16_t cueclip(int n) const;
     void setCueclip(int n, std::uint16_t clip);
     // Loop bytes 8 and 9 read as one big-endian clip number.
@@ -169,6 +199,9 @@ struct TMachineKbd : TKbdImage<484> {
     void setdefaults();
 };
 static_assert(sizeof(TMachineKbd::bytes) == 484);
+static_assert(TMachineKbd::cuesOffset + TMachineKbd::cuecount * TMachineKbd::cueSize == TMachineKbd::loopsOffset);
+static_assert(TMachineKbd::loopsOffset + TMachineKbd::loopcount * TMachineKbd::loopSize == TMachineKbd::gposOffset);
+static_assert(TMachineKbd::gposOffset + TMachineKbd::gpocount * TMachineKbd::gpoSize == TMachineKbd::macrosOffset);
 static_assert(TMachineKbd::spareOffset + TMachineKbd::spareSize == TMachineKbd::size);
 
 // Monitor-control image, 364 bytes (keyboard type 1).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kbdimages.h"
 
 namespace {
@@ -87,6 +89,9 @@ TEST(MonFormat, TrimTexts)
     const Case cases[] = {
         {30, 30, "+0.0dB"}, {27, 30, "-1.5dB"}, {60, 30, "+15.0dB"}, {12, 0, "+6.0dB"},
         {0, 30, "-15.0dB"}, {31, 30, "+0.5dB"}, {29, 30, "-0.5dB"}, {255, 30, "+112.5dB"},
+        // Extremes: the difference does not fit an int.
+        {INT_MAX, INT_MIN, "+2147483647.5dB"}, {INT_MIN, INT_MAX, "-2147483647.5dB"},
+        {INT_MIN, 0, "-1073741824.0dB"}, {0, INT_MIN, "+1073741824.0dB"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(leveltext(c.value, c.zero), c.text) << c.value;
