@@ -43,7 +43,7 @@ TComNumberF::TComNumberF(QWidget *parent) : QDialog(parent)
     ComboBox1->setEditText(QStringLiteral("Com1"));
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(48, 48, 81, 25);
     BitBtn1->setDefault(true);
@@ -72,6 +72,9 @@ int TComNumberF::ShowModal()
 
 void TComNumberF::showEvent(QShowEvent *event)
 {
+    // The icon theme is looked up at the first showing, not at the program's start.
+    if (BitBtn1->icon().isNull())
+        BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     QDialog::showEvent(event);
     FormShow();
 }

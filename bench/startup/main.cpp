@@ -1,0 +1,199 @@
+// Start-up of tessel, from process start to the main window's first paint, against a bare
+// Qt window with 22 painted buttons. Each run is a process of its own; the program runs
+// its real start routine on a prepared program folder (default settings, a settings
+// record, a key-definition file to reload), without the splash's wait, on the offscreen
+// platform. Prints the median milliseconds and the peak resident memory of each, and last
+// ratio= ours over the bare window's time.
+//
+//   bench_startup [runs]        drives the runs (7 each by default)
+//   bench_startup --tessel DIR LOCKDIR  one start of the program in DIR
+//   bench_startup --bare        one start of the bare window
+
+#include "kbdfile.h"
+#include "messages.h"
+#include "tesselprogram.h"
+#include "za422ridu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+double nowms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// Reports at the first paint of the watched window and ends the process at once.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget *w) : watched(w) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && o == watched) {
+            rusage ru{};
+            getrusage(RUSAGE_SELF, &ru);
+            std::printf("paint=%.3f rss_kb=%ld\n", nowms(), ru.ru_maxrss);
+            std::fflush(stdout);
+            // Ends the run the normal way, so the single-instance lock is released.
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    QWidget *watched;
+};
+
+class WatchMain : public QObject {
+public:
+    WatchMain() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        // The main window exists only once the start routine has made it.
+        if (e->type() == QEvent::Paint && qobject_cast<Tza422ridf *>(o)) {
+            qApp->removeEventFilter(this);
+            FirstPaint report(static_cast<QWidget *>(o));
+            report.eventFilter(o, e);
+        }
+        return false;
+    }
+};
+
+int runTessel(int argc, char **argv, const QString &dir, const QString &lockdir)
+{
+    QApplication app(argc, argv);
+    jy::MessageBoxHook() = [](const QString &text, const QString &, const QString &, int) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return jy::IDOK;
+    };
+    WatchMain watch;
+    TTesselStartOptions o;
+    o.splash = [] { return 1; };
+    o.lockDir = lockdir;
+    o.exePath = dir + QStringLiteral("/tessel");
+    return TesselMain({QStringLiteral("tessel")}, o);
+}
+
+int runBare(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget w;
+    w.resize(751, 397);
+    for (int k = 0; k < 22; ++k) {
+        auto *b = new QPushButton(QString::number(k + 1), &w);
+        b->setGeometry(8 + (k % 10) * 70, 8 + (k / 10) * 95, 65, 65);
+    }
+    FirstPaint report(&w);
+    w.show();
+    return app.exec();
+}
+
+bool prepare(const QString &dir)
+{
+    if (!QFile::copy(QStringLiteral(JY_TESSEL_DEF), dir + QStringLiteral("/tessel.def")))
+        return false;
+    TesselState st;
+    st.kbdsettings.setProgdir(dir + QStringLiteral("/"));
+    st.kbdsettings.setdefaults();
+    st.machinekbd.setdefaults();
+    for (int k = 0; k < 22; ++k)
+        st.machinekbd.setKeycode(k, machinedefaults[std::size_t(k)]);
+    const QString keys = dir + QStringLiteral("/keys.bin");
+    QString error;
+    if (!savekbdfile(keys, 0, st.machinekbd, st.monitorkbd, &error))
+        return false;
+    st.kbdsettings.setCurfile(keys);
+    st.kbdsettings.setKbdtype(0);
+    return st.kbdsettings.saveconfig();
+}
+
+struct Sample {
+    double ms = 0;
+    long rsskb = 0;
+};
+
+bool runOnce(const QString &self, const QStringList &args, Sample &out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Port 1 names nothing, so no device is touched.
+    env.insert(QStringLiteral("JY_COM1"), QStringLiteral("/nonexistent/tty"));
+    p.setProcessEnvironment(env);
+    const double start = nowms();
+    p.start(self, args);
+    if (!p.waitForFinished(60000))
+        return false;
+    const QString text = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("paint=")))
+            continue;
+        const QStringList f = line.split(QLatin1Char(' '));
+        out.ms = f.value(0).mid(6).toDouble() - start;
+        out.rsskb = f.value(1).mid(7).toLong();
+        return true;
+    }
+    return false;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && std::string(argv[1]) == "--tessel")
+        return runTessel(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc >= 2 && std::string(argv[1]) == "--bare")
+        return runBare(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 7;
+    QTemporaryDir dir;
+    // The lock lives where the user's runtime folder is: on a memory file system.
+    QTemporaryDir lockdir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/tessel-bench-XXXXXX")
+                                                     : QDir::tempPath() + QStringLiteral("/tessel-bench-XXXXXX"));
+    if (!dir.isValid() || !lockdir.isValid() || !prepare(dir.path())) {
+        std::fprintf(stderr, "cannot prepare the program folder\n");
+        return 1;
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<double> ours, bare;
+    long oursrss = 0, barerss = 0;
+    for (int i = 0; i < runs; ++i) {
+        Sample s;
+        if (!runOnce(self, {QStringLiteral("--tessel"), dir.path(), lockdir.path()}, s)) {
+            std::fprintf(stderr, "tessel run %d failed\n", i);
+            return 1;
+        }
+        ours.push_back(s.ms);
+        oursrss = std::max(oursrss, s.rsskb);
+        if (!runOnce(self, {QStringLiteral("--bare")}, s)) {
+            std::fprintf(stderr, "bare run %d failed\n", i);
+            return 1;
+        }
+        bare.push_back(s.ms);
+        barerss = std::max(barerss, s.rsskb);
+    }
+    const double a = median(ours), b = median(bare);
+    std::printf("runs=%d\n", runs);
+    std::printf("tessel_ms=%.1f tessel_peak_rss_kb=%ld\n", a, oursrss);
+    std::printf("bare_ms=%.1f bare_peak_rss_kb=%ld\n", b, barerss);
+    std::printf("ratio=%.2f\n", b > 0 ? a / b : 0.0);
+    return 0;
+}
