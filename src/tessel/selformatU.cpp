@@ -73,7 +73,7 @@ std::function<void(TSelFormatF &)> &TSelFormatF::ShowHook()
 
 int TSelFormatF::ShowModal()
 {
-    if (isVisible() && !ShowHook())
+    if (isVisible())
         hide();
     return showmodalhooked<TSelFormatF>(*this, ShowHook(), [this] { FormShow(); });
 }
