@@ -34,6 +34,8 @@ TSetgainF::TSetgainF(QWidget *parent) : QDialog(parent)
     lf.setPixelSize(19);
     lf.setBold(true);
     Level->setFont(lf);
+    // 79 pixels wide, or wider where this font needs it for the longest level text.
+    Level->setFixedWidth(std::max(79, QFontMetrics(lf).horizontalAdvance(QStringLiteral("+120.0dB")) + 8));
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

@@ -198,6 +198,10 @@ TDefFormat::TDefFormat(TesselState &state, TSetgainF &setgain, QWidget *parent)
     StereoPanel = panel(this, "StereoPanel", QStringLiteral("Stereo I/P"), Label3);
     stereoinput = new TRadioGroup(QStringLiteral("Type"), names(pairnames), StereoPanel);
     StereoPanel->layout()->addWidget(stereoinput);
+    // The window keeps its size when the input type hides the pair choice.
+    QSizePolicy keep = StereoPanel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    StereoPanel->setSizePolicy(keep);
     StereoPanel->hide();
 
     Panel4 = panel(this, "Panel4", QStringLiteral("Inputs"), Label7);
@@ -209,6 +213,13 @@ TDefFormat::TDefFormat(TesselState &state, TSetgainF &setgain, QWidget *parent)
     InRightSur = check(Panel4, "InRightSur", QStringLiteral("Right Sur"));
     InLeftX = check(Panel4, "InLeftX", QStringLiteral("Left Back"));
     InRightX = check(Panel4, "InRightX", QStringLiteral("Right Back"));
+    // Wide enough for every caption that setiocaption gives, so the window does not jump.
+    {
+        int w = 0;
+        for (const char *t : {"8: Right Extra", "6: Right Sur", "6:Right Sur.", "5: Surround"})
+            w = std::max(w, InRightX->fontMetrics().horizontalAdvance(QLatin1String(t)));
+        Panel4->setMinimumWidth(w + 48);
+    }
 
     SurroundPanel = panel(this, "SurroundPanel", QStringLiteral("Extras"), Label1);
     Surround = new TRadioGroup(QStringLiteral("Surround"), names(surroundnames), SurroundPanel);
