@@ -65,15 +65,9 @@ TSetgainF::TSetgainF(QWidget *parent) : QDialog(parent)
     setTabOrder(Increase, Decrease);
 }
 
-std::function<void(TSetgainF &)> &TSetgainF::ShowHook()
-{
-    static std::function<void(TSetgainF &)> hook;
-    return hook;
-}
-
 int TSetgainF::ShowModal()
 {
-    return showmodalhooked<TSetgainF>(*this, ShowHook(), [this] { FormShow(); });
+    return showmodal(*this, [this] { FormShow(); });
 }
 
 void TSetgainF::showEvent(QShowEvent *event)

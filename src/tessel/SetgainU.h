@@ -10,22 +10,32 @@
 class QLabel;
 class QPushButton;
 
-// Shows a dialog modally, or, while the dialog's hook is set, prepares it as for
-// a showing and lets the hook act in place of the user (tests, callers' tests).
+// The test seam of a dialog D that callers show modally: while D::ShowHook() is
+// set, showmodal prepares the dialog as for a showing and lets the hook act in
+// place of the user; otherwise the dialog runs modally.
 template <class D>
-int showmodalhooked(D &dialog, const std::function<void(D &)> &hook, const std::function<void()> &prepare)
-{
-    if (hook) {
-        dialog.setResult(0);
-        if (prepare)
-            prepare();
-        hook(dialog);
-        return dialog.result();
+struct TShowHook {
+    static std::function<void(D &)> &ShowHook()
+    {
+        static std::function<void(D &)> hook;
+        return hook;
     }
-    return dialog.exec();
-}
 
-class TSetgainF : public QDialog {
+protected:
+    static int showmodal(D &dialog, const std::function<void()> &prepare = {})
+    {
+        if (const auto hook = ShowHook()) { // a copy: the hook may clear the seam
+            dialog.setResult(0);
+            if (prepare)
+                prepare();
+            hook(dialog);
+            return dialog.result();
+        }
+        return dialog.exec();
+    }
+};
+
+class TSetgainF : public QDialog, public TShowHook<TSetgainF> {
     Q_OBJECT
 public:
     explicit TSetgainF(QWidget *parent = nullptr);
@@ -41,7 +51,6 @@ public:
     QPushButton *Decrease = nullptr;
 
     int ShowModal();
-    static std::function<void(TSetgainF &)> &ShowHook();
 
     void FormShow();
     void IncreaseClick();

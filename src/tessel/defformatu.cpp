@@ -352,18 +352,12 @@ std::array<QCheckBox *, 8> TDefFormat::out2boxes() const
     return {OutNearLeft, OutNearRight, OutTop, OutMono, OutLeftMix, OutRightMix, OutInnerLeft, OutInnerRight};
 }
 
-std::function<void(TDefFormat &)> &TDefFormat::ShowHook()
-{
-    static std::function<void(TDefFormat &)> hook;
-    return hook;
-}
-
 int TDefFormat::ShowModal()
 {
     // Only the sixteen records exist.
     if (Tag < 0 || Tag >= int(TMonitorKbd::formatcount))
         return 2;
-    return showmodalhooked<TDefFormat>(*this, ShowHook(), [this] { FormShow(); });
+    return showmodal(*this, [this] { FormShow(); });
 }
 
 void TDefFormat::showEvent(QShowEvent *event)
@@ -452,78 +446,66 @@ void TDefFormat::StereomultiClick()
     LFE->setItemIndex(SrcLFE);
     Gain->setItemIndex(GainOff);
 
+    // The working masks go last: of the handlers only a pair choice writes one,
+    // and the presets that choose a pair do it first.
+    const auto masks = [this](std::uint8_t in, std::uint8_t out1, std::uint8_t out2) {
+        inmask = in;
+        outmask1 = out1;
+        outmask2 = out2;
+    };
     switch (preset) {
     case Mono:
         stereoinput->setItemIndex(0);
         Surround->setItemIndex(SurOff);
-        inmask = 0x01;
         iptype->setItemIndex(IpStereo);
-        outmask1 = 0x04;
-        outmask2 = 0x00;
+        masks(0x01, 0x04, 0x00);
         break;
     case Stereo:
         stereoinput->setItemIndex(0);
         Surround->setItemIndex(SurOff);
         iptype->setItemIndex(IpStereo);
-        inmask = 0x03;
-        outmask1 = 0x03;
-        outmask2 = 0x00;
+        masks(0x03, 0x03, 0x00);
         break;
     case LCRS:
         lcr->setItemIndex(LCR);
         Surround->setItemIndex(SurMono);
-        inmask = 0x17;
-        outmask1 = 0xF7;
-        outmask2 = 0x00;
+        masks(0x17, 0xF7, 0x00);
         break;
     case LCRlre:
         lcr->setItemIndex(LCR);
         Surround->setItemIndex(SurStereo);
-        inmask = 0x3F;
-        outmask1 = 0xFF;
-        outmask2 = 0x00;
         Gain->setItemIndex(Gain10dB);
+        masks(0x3F, 0xFF, 0x00);
         break;
     case Dolby:
     case DTS:
-        inmask = 0x3F;
         Surround->setItemIndex(SurStereo);
-        outmask1 = 0xFF;
-        outmask2 = 0x00;
         Gain->setItemIndex(Gain10dB);
+        masks(0x3F, 0xFF, 0x00);
         break;
     case DolbyEx:
     case DTSES:
-        inmask = 0xFF;
         Surround->setItemIndex(SurLBBR);
-        outmask1 = 0xFF;
-        outmask2 = 0x00;
         Gain->setItemIndex(Gain10dB);
+        masks(0xFF, 0xFF, 0x00);
         break;
     case Music:
-        inmask = 0x33;
         Surround->setItemIndex(SurStereo);
-        outmask1 = 0xFF;
-        outmask2 = 0x00;
         LFE->setItemIndex(SrcSum);
+        masks(0x33, 0xFF, 0x00);
         break;
     case SDDS:
         lere->setChecked(true);
         Surround->setItemIndex(SurStereo);
-        inmask = 0xFF;
-        outmask1 = 0xFF;
-        outmask2 = 0xC0;
         Gain->setItemIndex(Gain10dB);
+        masks(0xFF, 0xFF, 0xC0);
         break;
     case Imax:
         IMAX->setChecked(true);
         Surround->setItemIndex(SurStereo);
         Gain->setItemIndex(Gain0dB);
-        inmask = 0xFF;
-        outmask1 = 0xFF;
-        outmask2 = 0xC4;
-        Gain->setItemIndex(Gain0dB);
-        LFE->setItemIndex(SrcSum);
+        LFE->setItemIndex(SrcSum); // comes back to "Sum LP" through the IMAX caption rule
+        masks(0xFF, 0xFF, 0xC4);
         break;
     default: // "LRCS" and typed text: the reset only
         break;

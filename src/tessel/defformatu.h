@@ -12,6 +12,8 @@
 #include "tesselstate.h"
 
 #include <QComboBox>
+#include "SetgainU.h"
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QPushButton>
@@ -81,7 +83,7 @@ public:
     int Tag = 0;
 };
 
-class TDefFormat : public QDialog {
+class TDefFormat : public QDialog, public TShowHook<TDefFormat> {
     Q_OBJECT
 public:
     TDefFormat(TesselState &state, TSetgainF &setgain, QWidget *parent = nullptr);
@@ -146,7 +148,6 @@ public:
     std::array<QCheckBox *, 8> out2boxes() const;
 
     int ShowModal();
-    static std::function<void(TDefFormat &)> &ShowHook();
 
     void FormShow();
     void BitBtn2Click();

@@ -113,15 +113,9 @@ TLoopBytes Tloopf::loop() const
     return lp;
 }
 
-std::function<void(Tloopf &)> &Tloopf::ShowHook()
-{
-    static std::function<void(Tloopf &)> hook;
-    return hook;
-}
-
 int Tloopf::ShowModal()
 {
-    return showmodalhooked<Tloopf>(*this, ShowHook(), {});
+    return showmodal(*this);
 }
 
 void Tloopf::showEvent(QShowEvent *event)

@@ -12,6 +12,8 @@
 
 #include "timecode.h"
 
+#include "SetgainU.h"
+
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -24,7 +26,7 @@ class TTcEdit;
 
 using TLoopBytes = std::array<std::uint8_t, 10>;
 
-class Tloopf : public QDialog {
+class Tloopf : public QDialog, public TShowHook<Tloopf> {
     Q_OBJECT
 public:
     explicit Tloopf(QWidget *parent = nullptr);
@@ -47,7 +49,6 @@ public:
     TLoopBytes loop() const;
 
     int ShowModal();
-    static std::function<void(Tloopf &)> &ShowHook();
 
     void FormCreate();
 

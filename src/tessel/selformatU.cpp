@@ -65,17 +65,11 @@ std::optional<int> TSelFormatF::chosenformat() const
     return i;
 }
 
-std::function<void(TSelFormatF &)> &TSelFormatF::ShowHook()
-{
-    static std::function<void(TSelFormatF &)> hook;
-    return hook;
-}
-
 int TSelFormatF::ShowModal()
 {
     if (isVisible())
         hide();
-    return showmodalhooked<TSelFormatF>(*this, ShowHook(), [this] { FormShow(); });
+    return showmodal(*this, [this] { FormShow(); });
 }
 
 void TSelFormatF::showEvent(QShowEvent *event)

@@ -7,6 +7,8 @@
 
 #include "tesselstate.h"
 
+#include "SetgainU.h"
+
 #include <QDialog>
 #include <QListWidget>
 #include <functional>
@@ -26,7 +28,7 @@ public:
     void setItemIndex(int i);
 };
 
-class TSelFormatF : public QDialog {
+class TSelFormatF : public QDialog, public TShowHook<TSelFormatF> {
     Q_OBJECT
 public:
     TSelFormatF(TesselState &state, TDefFormat &defformat, QWidget *parent = nullptr);
@@ -42,7 +44,6 @@ public:
     // Modal showing. A modeless showing that is still open is ended first, so
     // that the window can run modally; its Edit button is as the caller left it.
     int ShowModal();
-    static std::function<void(TSelFormatF &)> &ShowHook();
 
     void FormShow();
     void BitBtn1Click();

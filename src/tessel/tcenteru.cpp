@@ -92,15 +92,9 @@ TtcenterF::TtcenterF(QWidget *parent) : QDialog(parent)
     box->addWidget(BitBtn1, 0, Qt::AlignHCenter);
 }
 
-std::function<void(TtcenterF &)> &TtcenterF::ShowHook()
-{
-    static std::function<void(TtcenterF &)> hook;
-    return hook;
-}
-
 int TtcenterF::ShowModal()
 {
-    return showmodalhooked<TtcenterF>(*this, ShowHook(), {});
+    return showmodal(*this);
 }
 
 void TtcenterF::showEvent(QShowEvent *event)

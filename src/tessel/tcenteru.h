@@ -5,6 +5,8 @@
 
 #include "timecode.h"
 
+#include "SetgainU.h"
+
 #include <QDialog>
 #include <QLineEdit>
 #include <functional>
@@ -39,7 +41,7 @@ private:
     QString shown;
 };
 
-class TtcenterF : public QDialog {
+class TtcenterF : public QDialog, public TShowHook<TtcenterF> {
     Q_OBJECT
 public:
     explicit TtcenterF(QWidget *parent = nullptr);
@@ -49,7 +51,6 @@ public:
     QPushButton *BitBtn1 = nullptr; // OK
 
     int ShowModal();
-    static std::function<void(TtcenterF &)> &ShowHook();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -2,6 +2,7 @@
 // that every way of closing keeps the stepped value.
 
 #include "SetgainU.h"
+#include "closeways.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -83,29 +84,16 @@ TEST_F(LevelDialog, StepsStopAtTheEndsOfTheRange)
 
 TEST_F(LevelDialog, EveryCloseKeepsTheSteppedValue)
 {
-    struct Case {
-        const char *how;
-        int result;
-    };
-    const Case cases[] = {{"ok", 1}, {"return", 1}, {"escape", 2}, {"closebox", 2}};
-    for (const Case &c : cases) {
+    for (const CloseCase &c : closeways) {
         open(30, 60, 30);
         EXPECT_EQ(d.focusWidget(), d.BitBtn1);
         QTest::mouseClick(d.Decrease, Qt::LeftButton);
         QTest::mouseClick(d.Decrease, Qt::LeftButton);
-        const std::string how = c.how;
-        if (how == "ok")
-            QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
-        else if (how == "return")
-            QTest::keyClick(d.Decrease, Qt::Key_Return); // Return confirms whichever button has the focus
-        else if (how == "escape")
-            QTest::keyClick(&d, Qt::Key_Escape);
-        else
-            d.close();
-        EXPECT_FALSE(d.isVisible()) << c.how;
-        EXPECT_EQ(d.result(), c.result) << c.how;
-        EXPECT_EQ(d.Tag, 28) << c.how;
-        EXPECT_EQ(d.Level->text(), "-1.0dB") << c.how;
+        closeby(d, c.how, d.BitBtn1, d.Decrease); // Return confirms whichever button has the focus
+        EXPECT_FALSE(d.isVisible()) << c.name;
+        EXPECT_EQ(d.result(), c.result) << c.name;
+        EXPECT_EQ(d.Tag, 28) << c.name;
+        EXPECT_EQ(d.Level->text(), "-1.0dB") << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // close without a line leaves to the caller.
 
 #include "SetgainU.h"
+#include "closeways.h"
 #include "defformatu.h"
 #include "selformatU.h"
 
@@ -94,25 +95,12 @@ TEST_F(FormatChooser, WithNoLineEditDoesNothingAndTheCallerKeepsTheSlot)
 
 TEST_F(FormatChooser, ClosingKeepsTheLineItOpenedWith)
 {
-    struct Case {
-        const char *how;
-        int result;
-    };
-    const Case cases[] = {{"ok", 1}, {"return", 1}, {"escape", 2}, {"closebox", 2}};
-    for (const Case &c : cases) {
+    for (const CloseCase &c : closeways) {
         open(5);
-        const std::string how = c.how;
-        if (how == "ok")
-            QTest::mouseClick(sel.BitBtn1, Qt::LeftButton);
-        else if (how == "return")
-            QTest::keyClick(sel.Monformat, Qt::Key_Return);
-        else if (how == "escape")
-            QTest::keyClick(sel.Monformat, Qt::Key_Escape);
-        else
-            sel.close();
-        EXPECT_FALSE(sel.isVisible()) << c.how;
-        EXPECT_EQ(sel.result(), c.result) << c.how;
-        EXPECT_EQ(sel.chosenformat(), 5) << c.how;
+        closeby(sel, c.how, sel.BitBtn1, sel.Monformat);
+        EXPECT_FALSE(sel.isVisible()) << c.name;
+        EXPECT_EQ(sel.result(), c.result) << c.name;
+        EXPECT_EQ(sel.chosenformat(), 5) << c.name;
     }
 }
 

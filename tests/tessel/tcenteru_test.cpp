@@ -1,6 +1,7 @@
 // The locate and loop dialogs: timecodes and lists in, the same bytes out unless
 // the user changed them, and what typing and the lists give.
 
+#include "closeways.h"
 #include "loopu.h"
 #include "tcenteru.h"
 
@@ -68,12 +69,7 @@ TEST(TimecodeField, BytesThatAreNoDigitsSurviveUnlessTheirFieldIsEdited)
 
 TEST(LocateDialog, RoundTripAndEveryClose)
 {
-    struct Case {
-        const char *how;
-        int result;
-    };
-    const Case cases[] = {{"ok", 1}, {"return", 1}, {"escape", 2}, {"closebox", 2}};
-    for (const Case &c : cases) {
+    for (const CloseCase &c : closeways) {
         TtcenterF d;
         EXPECT_EQ(d.windowTitle(), "tcenterF");
         d.tcdata->setTimecode({0x10, 0x20, 0x30, 0x04});
@@ -81,19 +77,11 @@ TEST(LocateDialog, RoundTripAndEveryClose)
         EXPECT_EQ(d.focusWidget(), d.tcdata);
         EXPECT_EQ(d.tcdata->tctext(), "10:20:30:04");
         typeover(d.tcdata, QStringLiteral("5"), 10);
-        const std::string how = c.how;
-        if (how == "ok")
-            QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
-        else if (how == "return")
-            QTest::keyClick(d.tcdata, Qt::Key_Return);
-        else if (how == "escape")
-            QTest::keyClick(d.tcdata, Qt::Key_Escape);
-        else
-            d.close();
-        EXPECT_FALSE(d.isVisible()) << c.how;
-        EXPECT_EQ(d.result(), c.result) << c.how;
+        closeby(d, c.how, d.BitBtn1, d.tcdata);
+        EXPECT_FALSE(d.isVisible()) << c.name;
+        EXPECT_EQ(d.result(), c.result) << c.name;
         // No Cancel: the typed frame is kept however the dialog was closed.
-        EXPECT_EQ(d.tcdata->timecode(), (TTimecode{0x10, 0x20, 0x30, 0x05})) << c.how;
+        EXPECT_EQ(d.tcdata->timecode(), (TTimecode{0x10, 0x20, 0x30, 0x05})) << c.name;
     }
 }
 
@@ -161,30 +149,17 @@ TEST(LoopDialog, LoadsAndStoresTheLoopsBytes)
 
 TEST(LoopDialog, TypedTimecodesAndEveryClose)
 {
-    struct Case {
-        const char *how;
-        int result;
-    };
-    const Case cases[] = {{"ok", 1}, {"return", 1}, {"escape", 2}, {"closebox", 2}};
-    for (const Case &c : cases) {
+    for (const CloseCase &c : closeways) {
         Tloopf d;
         d.setloop(loopbytes({0x10, 0x20, 0x30, 0x04}, {0x10, 0x21, 0, 0}, 0, 0x52));
         d.show();
         typeover(d.LoopStart, QStringLiteral("11"));
         typeover(d.LoopEnd, QStringLiteral("2"), 4);
         QTest::keyClick(d.EndAction, Qt::Key_Down); // "Locate and Play"
-        const std::string how = c.how;
-        if (how == "ok")
-            QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
-        else if (how == "return")
-            QTest::keyClick(d.LoopEnd, Qt::Key_Return);
-        else if (how == "escape")
-            QTest::keyClick(d.LoopEnd, Qt::Key_Escape);
-        else
-            d.close();
-        EXPECT_FALSE(d.isVisible()) << c.how;
-        EXPECT_EQ(d.result(), c.result) << c.how;
-        EXPECT_EQ(d.loop(), loopbytes({0x11, 0x20, 0x30, 0x04}, {0x10, 0x22, 0, 0}, 0, 0x53)) << c.how;
+        closeby(d, c.how, d.BitBtn1, d.LoopEnd);
+        EXPECT_FALSE(d.isVisible()) << c.name;
+        EXPECT_EQ(d.result(), c.result) << c.name;
+        EXPECT_EQ(d.loop(), loopbytes({0x11, 0x20, 0x30, 0x04}, {0x10, 0x22, 0, 0}, 0, 0x53)) << c.name;
     }
 }
 
