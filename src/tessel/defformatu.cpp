@@ -168,8 +168,8 @@ void setmask(const std::array<QCheckBox *, 8> &boxes, std::uint8_t m)
 
 } // namespace
 
-TDefFormat::TDefFormat(TesselState &state, TSetgainF &setgain, QWidget *parent)
-    : QDialog(parent), st(state), gain(setgain)
+TDefFormat::TDefFormat(TesselState &state, QWidget *parent)
+    : QDialog(parent), st(state)
 {
     setObjectName(QStringLiteral("DefFormat"));
     setWindowTitle(QStringLiteral("DefFormat"));
@@ -612,6 +612,9 @@ void TDefFormat::settrimcaption(int zero, TTagButton *button)
 
 void TDefFormat::trimclick(TTagButton *button, const QString &title, int zero, int max)
 {
+    if (!SetgainF)
+        return;
+    TSetgainF &gain = *SetgainF;
     gain.Title->setText(title);
     gain.gainzero = zero;
     gain.gainmax = max;

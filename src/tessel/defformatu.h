@@ -86,7 +86,10 @@ public:
 class TDefFormat : public QDialog, public TShowHook<TDefFormat> {
     Q_OBJECT
 public:
-    TDefFormat(TesselState &state, TSetgainF &setgain, QWidget *parent = nullptr);
+    TDefFormat(TesselState &state, QWidget *parent = nullptr);
+
+    // The level dialog of the trim buttons; made after this window, set by the program.
+    TSetgainF *SetgainF = nullptr;
 
     int Tag = 0; // index 0..15 of the record edited
 
@@ -176,5 +179,4 @@ private:
     void trimclick(TTagButton *button, const QString &title, int zero, int max);
 
     TesselState &st;
-    TSetgainF &gain;
 };

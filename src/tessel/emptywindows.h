@@ -12,10 +12,5 @@
 
 JY_EMPTY_WINDOW(TKeypadF, "KeypadF")
 JY_EMPTY_WINDOW(TGPOF, "GPOF")
-JY_EMPTY_WINDOW(TtcenterF, "tcenterF")
-JY_EMPTY_WINDOW(Tloopf, "loopf")
-JY_EMPTY_WINDOW(TDefFormat, "DefFormat")
-JY_EMPTY_WINDOW(TSetgainF, "SetgainF")
-JY_EMPTY_WINDOW(TSelFormatF, "SelFormatF")
 
 #undef JY_EMPTY_WINDOW

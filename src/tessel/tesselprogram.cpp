@@ -5,10 +5,15 @@
 #include "JyIniFile.h"
 #include "JySettings.h"
 #include "SelfunctionU.h"
+#include "SetgainU.h"
 #include "comnumberu.h"
+#include "defformatu.h"
 #include "downloadu.h"
 #include "emptywindows.h"
+#include "loopu.h"
 #include "messages.h"
+#include "selformatU.h"
+#include "tcenteru.h"
 #include "za422ridu.h"
 
 #include <QApplication>
@@ -74,7 +79,7 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     SetApplicationTitle(QStringLiteral("Splash4"));
     loopf = new Tloopf(main);
     SetApplicationTitle(QStringLiteral("Splash5"));
-    DefFormat = new TDefFormat(main);
+    DefFormat = new TDefFormat(state, main);
     SetApplicationTitle(QStringLiteral("Splash6"));
     ComNumberF = new TComNumberF(main);
     SetApplicationTitle(QStringLiteral("Splash7"));
@@ -82,8 +87,14 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     SetApplicationTitle(QStringLiteral("Splash8"));
     SetgainF = new TSetgainF(main);
     SetApplicationTitle(QStringLiteral("Splash9"));
-    SelFormatF = new TSelFormatF(main);
+    SelFormatF = new TSelFormatF(state, *DefFormat, main);
 
+    DefFormat->SetgainF = SetgainF;
+    // The format editor's OK redraws the keys; the keys' own edits go into the image first.
+    DefFormat->OnFormatStored = [main] {
+        main->updkbddta();
+        main->setkbdval();
+    };
     main->SelFunctionF = SelFunctionF;
     main->Downloadf = Downloadf;
     SelFunctionF->OnDressed = [main](TJyeButton *) { main->updmacrolable(); };

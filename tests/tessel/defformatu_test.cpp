@@ -17,12 +17,13 @@ class FormatEditor : public ::testing::Test {
 protected:
     TesselState st;
     TSetgainF gain;
-    TDefFormat ed{st, gain};
+    TDefFormat ed{st};
     int stored = 0; // runs of OnFormatStored
 
     void SetUp() override
     {
         st.monitorkbd.setdefaults();
+        ed.SetgainF = &gain;
         ed.OnFormatStored = [this] { ++stored; };
     }
     void TearDown() override { TSetgainF::ShowHook() = nullptr; }

@@ -17,13 +17,14 @@ class FormatChooser : public ::testing::Test {
 protected:
     TesselState st;
     TSetgainF gain;
-    TDefFormat ed{st, gain};
+    TDefFormat ed{st};
     TSelFormatF sel{st, ed};
     QList<int> edited; // Tag of each opening of the editor
 
     void SetUp() override
     {
         st.monitorkbd.setdefaults();
+        ed.SetgainF = &gain;
         TDefFormat::ShowHook() = [this](TDefFormat &e) {
             edited << e.Tag;
             e.formatname->setText(QStringLiteral("Renamed%1").arg(e.Tag));
