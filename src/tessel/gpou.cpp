@@ -6,6 +6,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -29,10 +31,27 @@ int gridheight(int rows) { return (rowheight + 1) * rows + 3; }
 // Device link items of the three tables (machine-control block list).
 int downloaditem(int mode) { return mode == GPO ? 7 : mode == Cues ? 5 : 6; }
 
+// The form's small sans-serif face, or the nearest of its look-alikes that is installed:
+// a wide stand-in would cut the timecodes of the 60 pixel column.
 QFont sansserif()
 {
-    QFont f(QStringLiteral("MS Sans Serif"));
+    static const QString family = [] {
+        for (const char *f : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Nimbus Sans", "Arial"})
+            if (QFontDatabase::hasFamily(QLatin1String(f)))
+                return QString::fromLatin1(f);
+        return QStringLiteral("MS Sans Serif");
+    }();
+    QFont f(family);
     f.setPixelSize(11);
+    return f;
+}
+
+// The grid font, made smaller where the face is too wide for a full timecode in its column.
+QFont gridfont()
+{
+    QFont f = sansserif();
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(QStringLiteral("00:00:00:00")) > 54)
+        f.setPixelSize(f.pixelSize() - 1);
     return f;
 }
 
@@ -92,6 +111,11 @@ void TStringGrid::setCells(int col, int row, const QString &text)
     if (row == 0 || col == 0) {
         i->setFlags(Qt::ItemIsEnabled);
         i->setBackground(palette().button());
+        // A name that the column cuts would leave "GPO-10" and "GPO-11" alike.
+        QFont f = font();
+        while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > columnWidth(col) - 6)
+            f.setPixelSize(f.pixelSize() - 1);
+        i->setFont(f);
     }
 }
 
@@ -194,6 +218,7 @@ TGPOF::TGPOF(TesselState &state, TDownloadf &downloadf, QWidget *parent)
         grids[k] = new TStringGrid(client);
         grids[k]->setObjectName(QStringLiteral("Grid%1").arg(k + 1));
         grids[k]->Tag = k + 1;
+        grids[k]->setFont(gridfont());
         grids[k]->move(4, gridtop);
         grids[k]->OnMouseDown = [this](TStringGrid *g, int row) { Grid1MouseDown(g, row); };
         grids[k]->OnKeyPress = [this](TStringGrid *g, QChar key) { Grid1KeyPress(g, key); };
