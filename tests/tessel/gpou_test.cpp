@@ -8,9 +8,9 @@
 #include "downloadu.h"
 #include "kbdsim.h"
 #include "timecode.h"
+#include "waitfor.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -488,20 +488,6 @@ protected:
     {
         GpoEditorTest::TearDown();
         qunsetenv("JY_COM5");
-    }
-
-    static bool waitFor(const std::function<bool()> &cond, int ms = 10000)
-    {
-        QTimer wake;
-        wake.start(5);
-        QElapsedTimer t;
-        t.start();
-        while (!cond()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
     }
 
     // Runs Connect > Download; once the link window shows, its Download (Set) runs tick by
