@@ -5,6 +5,7 @@
 #include "downloadu.h"
 #include "kbdsim.h"
 #include "messages.h"
+#include "waitfor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -79,21 +80,6 @@ protected:
             }
         }
         ASSERT_EQ(w->transfer.state, 0);
-    }
-
-    // Runs the event loop until cond holds; false after ms.
-    static bool waitFor(const std::function<bool()> &cond, int ms = 5000)
-    {
-        QTimer wake;
-        wake.start(5);
-        QElapsedTimer t;
-        t.start();
-        while (!cond()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
     }
 
     static QByteArray checked(QByteArray body)
