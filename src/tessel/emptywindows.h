@@ -11,6 +11,5 @@
     };
 
 JY_EMPTY_WINDOW(TKeypadF, "KeypadF")
-JY_EMPTY_WINDOW(TGPOF, "GPOF")
 
 #undef JY_EMPTY_WINDOW

@@ -1,7 +1,10 @@
 #include "gpou.h"
 
+#include "modal.h"
+
 #include "JyeButton.h"
 #include "downloadu.h"
+#include "modal.h"
 #include "timecode.h"
 
 #include <QCloseEvent>
@@ -181,8 +184,8 @@ void TFormEdit::keyPressEvent(QKeyEvent *event)
 
 // --- window -----------------------------------------------------------------------
 
-TGPOF::TGPOF(TesselState &state, TDownloadf &downloadf, QWidget *parent)
-    : QWidget(parent, Qt::Window), st(state), download(downloadf)
+TGPOF::TGPOF(TesselState &state, QWidget *parent)
+    : QWidget(parent, Qt::Window), st(state)
 {
     setObjectName(QStringLiteral("GPOF"));
     setWindowTitle(QStringLiteral("GPO Setup"));
@@ -661,10 +664,10 @@ void TGPOF::Download1Click()
     if (mainupdkbddta)
         mainupdkbddta();
     offerdownload();
-    if (!Download1->isEnabled())
+    if (!Download1->isEnabled() || !Downloadf)
         return;
-    download.ComboBox1->setCurrentIndex(downloaditem(FFilled ? FFilled : GPO));
-    download.exec();
+    Downloadf->ComboBox1->setCurrentIndex(downloaditem(FFilled ? FFilled : GPO));
+    jy::ShowModal(*Downloadf);
     // An upload there changes the table under the grids.
     sync();
 }

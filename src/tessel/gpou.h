@@ -74,7 +74,10 @@ class TGPOF : public QWidget
 {
     Q_OBJECT
 public:
-    TGPOF(TesselState &state, TDownloadf &downloadf, QWidget *parent = nullptr);
+    TGPOF(TesselState &state, QWidget *parent = nullptr);
+
+    // The device link window of the Connect menu; made after this window, set by the program.
+    TDownloadf *Downloadf = nullptr;
     ~TGPOF() override;
 
     int Tag = 1;        // mode to lay out at the next showing: 1 GPO, 2 Cues, 3 Loops
@@ -170,7 +173,6 @@ private:
     void offerdownload();
 
     TesselState &st;
-    TDownloadf &download;
     QTimer *FWatch = nullptr;
     int FFilled = 0;                    // mode the grids were filled for
     std::vector<std::uint8_t> FTable;   // that table as the grids last matched it

@@ -10,6 +10,7 @@
 #include "defformatu.h"
 #include "downloadu.h"
 #include "emptywindows.h"
+#include "gpou.h"
 #include "loopu.h"
 #include "messages.h"
 #include "selformatU.h"
@@ -71,7 +72,7 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     main->firstargument = arguments.value(1);
 
     KeypadF = new TKeypadF(main);
-    GPOF = new TGPOF(main);
+    GPOF = new TGPOF(state, main);
     SetApplicationTitle(QStringLiteral("Splash2"));
     SelFunctionF = new TSelFunctionF(state, main);
     SetApplicationTitle(QStringLiteral("Splash3"));
@@ -90,6 +91,11 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     SelFormatF = new TSelFormatF(state, *DefFormat, main);
 
     DefFormat->SetgainF = SetgainF;
+    GPOF->Downloadf = Downloadf;
+    GPOF->mainOpen1Click = [main] { main->Open1Click(); };
+    GPOF->mainSave1Click = [main] { main->Save1Click(); };
+    GPOF->mainSaveAs1Click = [main] { main->SaveAs1Click(); };
+    GPOF->mainupdkbddta = [main] { main->updkbddta(); };
     // The format editor's OK redraws the keys; the keys' own edits go into the image first.
     DefFormat->OnFormatStored = [main] {
         main->updkbddta();

@@ -43,7 +43,8 @@ protected:
         for (std::size_t i = 0; i < st.machinekbd.bytes.size(); ++i)
             st.machinekbd.bytes[i] = std::uint8_t(i * 37 + 11);
         dl = std::make_unique<TDownloadf>(st, chooser);
-        w = std::make_unique<TGPOF>(st, *dl);
+        w = std::make_unique<TGPOF>(st);
+        w->Downloadf = dl.get();
     }
     void TearDown() override
     {
