@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <array>
@@ -71,6 +73,16 @@ QFont pixelfont(const QFont &base, int px)
     return f;
 }
 
+// The font narrowed until the text fits the width: the system's sans faces
+// are wider than the ones the window was laid out with.
+QFont fitted(QFont f, const QString &text, int width)
+{
+    const int natural = QFontMetrics(f).horizontalAdvance(text);
+    if (natural > width && natural > 0)
+        f.setStretch(std::max(50, 100 * width / natural));
+    return f;
+}
+
 } // namespace
 
 TKeypadF::TKeypadF(QWidget *parent) : QDialog(parent)
@@ -98,7 +110,9 @@ TKeypadF::TKeypadF(QWidget *parent) : QDialog(parent)
     Entry = new QLineEdit(this);
     Entry->setObjectName(QStringLiteral("Entry"));
     Entry->setGeometry(38 + border, 2 + border, 111, 32);
-    Entry->setFont(pixelfont(font(), 19));
+    const int inner = 111 - 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 3); // frame, margin, cursor
+    Entry->setFont(fitted(pixelfont(font(), 19), zerotc, inner));
+    Entry->setTextMargins(0, 0, 0, 0);
     Entry->setInputMask(QStringLiteral("99:99:99:99;_"));
     Entry->setMaxLength(tclength);
     Entry->setText(zerotc);
@@ -148,6 +162,16 @@ void TKeypadF::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
+}
+
+// A dialog hands its focus widget a first focus-in as if reached by Tab,
+// which puts a masked entry's cursor on its first place; the remembered
+// cursor goes back once that is over.
+void TKeypadF::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (visible)
+        setcursor(curpos);
 }
 
 void TKeypadF::FormShow()

@@ -54,6 +54,8 @@ public:
     // The entry's text position by position, blanks included.
     QString entrytext() const;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,6 +5,7 @@
 #include "mcnsim.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,8 @@ TEST_F(KeypadTest, ControlsSitWhereTheFormPutsThem)
     EXPECT_FALSE(w.BitBtn1->icon().isNull());
     EXPECT_EQ(w.Entry->geometry(), QRect(42, 6, 111, 32));
     EXPECT_EQ(w.Entry->font().pixelSize(), 19);
+    // The whole timecode shows inside the entry, whatever face the system has.
+    EXPECT_LE(QFontMetrics(w.Entry->font()).horizontalAdvance("00:00:00:00"), w.Entry->width() - 6);
     EXPECT_EQ(text(), "00:00:00:00");
     EXPECT_EQ(w.windowTitle(), "Keypad");
     EXPECT_EQ(w.size(), QSize(197, 243));
@@ -291,6 +294,32 @@ TEST_F(KeypadTest, EntryUseClosesWithOkOrAbortAndEscapeOnlyHides)
               }),
               1);
     EXPECT_EQ(w.lasttc, "12:32:03:04");
+}
+
+TEST_F(KeypadTest, ShowingPutsLasttcIntoTheEntryAndTheCursorBack)
+{
+    struct Row {
+        const char *lasttc;
+        int curpos, cursor;
+    } rows[] = {
+        {"01:02:03:04", 6, 6},
+        {"23:59:59:29", 10, 10},
+        {"12:34:56:12", 0, 0},
+        {"00:00:00:01", -1, 0}, // after an accepted OK
+        // Only the digit places come over; the colons stay.
+        {"98x76y54z32", 3, 3},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.lasttc);
+        w.lasttc = r.lasttc;
+        w.curpos = r.curpos;
+        enter("11:11:11:11");
+        w.show();
+        EXPECT_EQ(text(), QString(r.lasttc).replace('x', ':').replace('y', ':').replace('z', ':'));
+        EXPECT_EQ(w.Entry->cursorPosition(), r.cursor);
+        EXPECT_EQ(w.curpos, r.curpos);
+        w.hide();
+    }
 }
 
 TEST_F(KeypadTest, ShowingPlacesTheWindowAtTheMouseInsideTheDesktop)
