@@ -35,14 +35,6 @@ protected:
                 lines << l;
         return lines;
     }
-
-    static QByteArray bytes(std::initializer_list<std::uint8_t> b)
-    {
-        QByteArray a;
-        for (auto c : b)
-            a.append(char(c));
-        return a;
-    }
 };
 
 } // namespace
@@ -54,12 +46,12 @@ TEST_F(McnCommandTest, SendsTimeDataInBcdOnceAndTakesTheAck)
         const char *tc;
         QByteArray frame;
     } rows[] = {
-        {0x31, "01:02:03:04", bytes({0x24, 0x31, 0x04, 0x03, 0x02, 0x01, 0x5F})},
-        {0x31, "23:59:59:29", bytes({0x24, 0x31, 0x29, 0x59, 0x59, 0x23, 0x53})},
-        {0x10, "00:00:00:00", bytes({0x24, 0x10, 0x00, 0x00, 0x00, 0x00, 0x34})},
-        {0xFF, "10:20:30:12", bytes({0x24, 0xFF, 0x12, 0x30, 0x20, 0x10, 0x95})},
+        {0x31, "01:02:03:04", QByteArray::fromHex("2431040302015F")},
+        {0x31, "23:59:59:29", QByteArray::fromHex("24312959592353")},
+        {0x10, "00:00:00:00", QByteArray::fromHex("24100000000034")},
+        {0xFF, "10:20:30:12", QByteArray::fromHex("24FF1230201095")},
         // A short text: the missing places read as 0.
-        {0x31, "12:34", bytes({0x24, 0x31, 0x00, 0x00, 0x34, 0x12, 0x9B})},
+        {0x31, "12:34", QByteArray::fromHex("2431000034129B")},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.tc);
