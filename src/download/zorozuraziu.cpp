@@ -7,12 +7,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "JyAppU.h"
 #include "comnumberu.h"
@@ -200,6 +203,7 @@ TZoRozuraziF::TZoRozuraziF(TDownloadState &state, TComNumberF &chooser, const QS
     Memo1->setGeometry(clientWidth - 245, 0, 245, clientHeight);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);   // one frame, one line
     Memo1->hide();
 
     QMenuBar *MainMenu1 = menuBar();
@@ -328,6 +332,8 @@ void TZoRozuraziF::productChange()
         return;
     lastRow = row;
     lastText = text;
+    if (row >= 0)
+        product->lineEdit()->setCursorPosition(0);   // the item's start, where its number is
     model.productChange(row);
 }
 
@@ -416,7 +422,13 @@ void TZoRozuraziF::setSendEnabled(bool e)
 }
 
 void TZoRozuraziF::clearTrace() { Memo1->clear(); }
-void TZoRozuraziF::traceLine(const QString &line) { Memo1->appendPlainText(line); }
+void TZoRozuraziF::traceLine(const QString &line)
+{
+    Memo1->appendPlainText(line);
+    // The caret at the start of the newest line: the view follows the trace and
+    // shows the lines from their first byte, also once a hidden trace is shown.
+    Memo1->setTextCursor(QTextCursor(Memo1->document()->lastBlock()));
+}
 
 void TZoRozuraziF::showMessage(const QString &text, const QString &detail) { jy::MessageBox(text, {}, detail); }
 
