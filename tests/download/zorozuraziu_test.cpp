@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 
 #include <QAction>
 #include <QComboBox>
@@ -27,6 +26,7 @@
 #include "firmwarefiles.h"
 #include "fwloadersim.h"
 #include "messages.h"
+#include "testfiles.h"
 #include "zorozuraziu.h"
 
 namespace {
@@ -35,14 +35,6 @@ struct Box {
     QString text, caption, detail;
 };
 
-QByteArray randomBytes(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QByteArray b(n, 0);
-    for (auto &c : b)
-        c = char(rng());
-    return b;
-}
 
 // Intel HEX of an image: 16-byte data records and the end record.
 QByteArray hexOf(const QByteArray &image)
@@ -59,19 +51,6 @@ QByteArray hexOf(const QByteArray &image)
         out += ':' + rec.toHex().toUpper() + "\r\n";
     }
     return out + ":00000001FF\r\n";
-}
-
-QByteArray readAll(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &name, const QByteArray &data)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 
 QColor background(QWidget *w) { return w->palette().color(QPalette::Window); }
@@ -192,6 +171,19 @@ protected:
         return QByteArray(reinterpret_cast<const char *>(sim.memory.data()) + from, n);
     }
     void chooseProduct(int row) { w->product->setCurrentIndex(row); }
+    // A window with an image of 120 pages of 128 chosen; ticks > 0 starts its send.
+    void withImage(char fill, int ticks = 0)
+    {
+        makeWindow();
+        chooseProduct(0);
+        state.firmwarefile = exedir + "fw.bin";
+        writeFile(state.firmwarefile, QByteArray(15360, fill));
+        if (ticks == 0)
+            return;
+        w->downloadkClick();
+        for (int i = 0; i < ticks; ++i)
+            tick();
+    }
     QStringList boxTexts() const
     {
         QStringList t;
@@ -206,7 +198,7 @@ TEST_F(DownloadWindowTest, FreshFolderWritesDefaultsAndAsksForAPort)
     bool ran = false;
     EXPECT_EQ(startup([&](TZoRozuraziF &win) {
                   ran = true;
-                  const QByteArray ini = readAll(exedir + "download.ini");
+                  const QByteArray ini = readFile(exedir + "download.ini");
                   ASSERT_EQ(ini.size(), 5396);
                   TDownloadSettings defaults(exedir);
                   EXPECT_EQ(ini, QByteArray(reinterpret_cast<const char *>(defaults.bytes.data()), 5396));
@@ -281,7 +273,7 @@ TEST_F(DownloadWindowTest, QuitOnTheSplashCreatesNoWindow)
 
 TEST_F(DownloadWindowTest, ShortSettingsFileIsReportedAndTheWindowOpens)
 {
-    writeAll(exedir + "download.ini", QByteArray(100, 'z'));
+    writeFile(exedir + "download.ini", QByteArray(100, 'z'));
     bool ran = false;
     startup([&](TZoRozuraziF &win) {
         ran = true;
@@ -292,7 +284,7 @@ TEST_F(DownloadWindowTest, ShortSettingsFileIsReportedAndTheWindowOpens)
     EXPECT_TRUE(ran);
     EXPECT_EQ(boxTexts(), QStringList{"I/O error 100"});
     EXPECT_EQ(prompts, 0);
-    EXPECT_EQ(readAll(exedir + "download.ini"), QByteArray(100, 'z'));
+    EXPECT_EQ(readFile(exedir + "download.ini"), QByteArray(100, 'z'));
 }
 
 TEST_F(DownloadWindowTest, AboutShowsTheDownloadersNameAndVersion)
@@ -331,7 +323,7 @@ TEST_F(DownloadWindowTest, SendUploadAndVerifyEndToEnd)
 
     const QByteArray image = randomBytes(30720, 11);
     const QString hexfile = exedir + "lomeda.hex";
-    writeAll(hexfile, hexOf(image));
+    writeFile(hexfile, hexOf(image));
     answers << hexfile;
     QTest::mousePress(w->SelProg, Qt::RightButton);
     ASSERT_EQ(dialogs.size(), 1);
@@ -342,7 +334,7 @@ TEST_F(DownloadWindowTest, SendUploadAndVerifyEndToEnd)
               (QStringList{"Binary Image File (*.BIN *.bin)", "Hex File (*.HEX *.hex)"}));
     const QString imagefile = imageFileName(hexfile);
     EXPECT_EQ(state.firmwarefile, imagefile);
-    EXPECT_EQ(readAll(imagefile), image);
+    EXPECT_EQ(readFile(imagefile), image);
     EXPECT_EQ(w->Label3->text(), QFileInfo(imagefile).fileName());
     EXPECT_TRUE(w->downloadk->isEnabled());
     EXPECT_TRUE(w->Verify1->isEnabled());
@@ -365,7 +357,7 @@ TEST_F(DownloadWindowTest, SendUploadAndVerifyEndToEnd)
     EXPECT_EQ(dialogs[1].title, "Save Program from device");
     runUntilIdle();
     EXPECT_EQ(w->uMessage->text(), "File saved");
-    EXPECT_EQ(readAll(exedir + "back.bin"), image);
+    EXPECT_EQ(readFile(exedir + "back.bin"), image);
     EXPECT_EQ(w->Label3->text(), "back.bin");
 
     w->Verify1->trigger();
@@ -375,7 +367,7 @@ TEST_F(DownloadWindowTest, SendUploadAndVerifyEndToEnd)
 
     QByteArray changed = image;
     changed[20000] = char(~changed[20000]);
-    writeAll(exedir + "back.bin", changed);
+    writeFile(exedir + "back.bin", changed);
     w->Verify1->trigger();
     runUntilIdle();
     EXPECT_EQ(w->uMessage->text(), "Verify Error");
@@ -396,7 +388,7 @@ TEST_F(DownloadWindowTest, ProductChangeDuringATransferKeepsItsGeometry)
         makeWindow();
         chooseProduct(0);   // 120 pages of 128
         state.firmwarefile = exedir + "fw.bin";
-        writeAll(state.firmwarefile, image);
+        writeFile(state.firmwarefile, image);
         w->downloadkClick();
         runUntilIdle([&](int n) {
             if (n == 500)
@@ -419,7 +411,7 @@ TEST_F(DownloadWindowTest, ProductChangeDuringATransferKeepsItsGeometry)
                 chooseProduct(to);
         });
         EXPECT_EQ(w->uMessage->text(), "File saved");
-        EXPECT_EQ(readAll(exedir + "up.bin"), image);
+        EXPECT_EQ(readFile(exedir + "up.bin"), image);
     }
 }
 
@@ -427,10 +419,7 @@ TEST_F(DownloadWindowTest, ProductChangeDuringATransferKeepsItsGeometry)
 // or gone away ends the transfer that runs.
 TEST_F(DownloadWindowTest, TransfersNeedAReadyPort)
 {
-    makeWindow();
-    chooseProduct(0);
-    state.firmwarefile = exedir + "fw.bin";
-    writeAll(state.firmwarefile, QByteArray(15360, 0x11));
+    withImage(0x11);
     w->transfer.link.portready = false;   // as after a failed write
     answers << exedir + "up.bin";
     w->downloadkClick();
@@ -447,13 +436,7 @@ TEST_F(DownloadWindowTest, TransfersNeedAReadyPort)
 
 TEST_F(DownloadWindowTest, ChoosingThePortStopsTheRunningTransfer)
 {
-    makeWindow();
-    chooseProduct(0);
-    state.firmwarefile = exedir + "fw.bin";
-    writeAll(state.firmwarefile, QByteArray(15360, 0x22));
-    w->downloadkClick();
-    for (int i = 0; i < 40; ++i)
-        tick();
+    withImage(0x22, 40);
     int framesAtChoice = -1;
     duringChooser = [&] {
         framesAtChoice = sim.frames;
@@ -476,13 +459,7 @@ TEST_F(DownloadWindowTest, ChoosingThePortStopsTheRunningTransfer)
 
 TEST_F(DownloadWindowTest, UnpluggedDeviceEndsTheTransferInRed)
 {
-    makeWindow();
-    chooseProduct(0);
-    state.firmwarefile = exedir + "fw.bin";
-    writeAll(state.firmwarefile, QByteArray(15360, 0x33));
-    w->downloadkClick();
-    for (int i = 0; i < 20; ++i)
-        tick();
+    withImage(0x33, 20);
     sim.unplug();
     ASSERT_TRUE(waitFor([&] {
         tick();
@@ -516,9 +493,9 @@ TEST_F(DownloadWindowTest, PortChoiceThatFails)
 TEST_F(DownloadWindowTest, Manuals)
 {
     makeWindow();
-    writeAll(exedir + "download.pdf", "%PDF");
+    writeFile(exedir + "download.pdf", "%PDF");
     QTemporaryDir elsewhere;
-    writeAll(elsewhere.filePath("download_fr.pdf"), "%PDF");
+    writeFile(elsewhere.filePath("download_fr.pdf"), "%PDF");
 
     w->English1->trigger();
     ASSERT_EQ(opened.size(), 1);

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,14 +16,6 @@
 
 namespace {
 
-QByteArray randomBytes(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QByteArray b(n, 0);
-    for (auto &c : b)
-        c = char(rng());
-    return b;
-}
 
 
 
