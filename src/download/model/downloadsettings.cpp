@@ -1,7 +1,8 @@
 #include "downloadsettings.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "savefile.h"
 
 namespace {
 QString withSeparator(const QString &dir)
@@ -75,13 +76,10 @@ bool TDownloadSettings::saveconfig(int selectedRow, TIoError *error)
 {
     if (selectedRow >= 0 && selectedRow < proddirCount)
         setProddir(selectedRow, curdir());
-    QSaveFile f(fileName());
-    // Unbuffered: Qt commits a buffered write that was cut short as if it were whole.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || f.write(reinterpret_cast<const char *>(bytes.data()), qint64(size)) != qint64(size)
-        || !f.commit()) {
+    const jy::TSaveResult r = jy::savewhole(fileName(), reinterpret_cast<const char *>(bytes.data()), qint64(size));
+    if (!r) {
         if (error)
-            *error = ioError(f, fileName());
+            *error = ioError(r.error, fileName(), r.reason);
         return false;
     }
     return true;

@@ -10,10 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "downloadsettings.h"
 #include "products.h"
+#include "savefile.h"
 
 int hex(char hi, char lo)
 {
@@ -199,10 +199,8 @@ bool makebinfile(const QString &hexFile, const QString &imageFile, int pagesize,
                          .arg(reason),
                      {}});
 
-    QSaveFile out(imageFile);
-    // Unbuffered: Qt commits a buffered write that was cut short as if it were whole.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(image) != image.size() || !out.commit())
-        return fail(ioError(out, imageFile));
+    if (const jy::TSaveResult r = jy::savewhole(imageFile, image); !r)
+        return fail(ioError(r.error, imageFile, r.reason));
 
     const QString moved = movedHexFileName(imageFile);
     if (QFileInfo(moved).absoluteFilePath() != QFileInfo(hexFile).absoluteFilePath()) {

@@ -9,10 +9,10 @@ TIoError ioError(int code, const QString &fileName, const QString &reason)
             QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + reason};
 }
 
-TIoError ioError(const QFileDevice &file, const QString &fileName)
+TIoError ioError(QFileDevice::FileError error, const QString &fileName, const QString &reason)
 {
     int code = ioAccessDenied;
-    switch (file.error()) {
+    switch (error) {
     case QFileDevice::OpenError:
         code = QFileInfo::exists(fileName) ? ioAccessDenied : ioNotFound;
         break;
@@ -29,5 +29,10 @@ TIoError ioError(const QFileDevice &file, const QString &fileName)
     default:
         break;
     }
-    return ioError(code, fileName, file.errorString());
+    return ioError(code, fileName, reason);
+}
+
+TIoError ioError(const QFileDevice &file, const QString &fileName)
+{
+    return ioError(file.error(), fileName, file.errorString());
 }

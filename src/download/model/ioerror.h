@@ -15,5 +15,6 @@ struct TIoError {
 enum : int { ioNotFound = 2, ioAccessDenied = 5, ioReadPastEnd = 100, ioWriteFailed = 101, ioNotOpen = 103 };
 
 TIoError ioError(int code, const QString &fileName, const QString &reason);
-// Code chosen from a failed QFile/QSaveFile operation.
+// Code chosen from Qt's error class of a failed file operation.
+TIoError ioError(QFileDevice::FileError error, const QString &fileName, const QString &reason);
 TIoError ioError(const QFileDevice &file, const QString &fileName);

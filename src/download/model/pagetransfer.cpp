@@ -48,9 +48,12 @@ void TPageTransfer::newmode(int m)
 bool TPageTransfer::geometryUsable()
 {
     // A settings file may hold any numbers; the page buffer holds one page of 512.
-    const int ps = pagesize(), pc = pagecount();
-    if (ps >= 8 && ps <= maxpagesize && ps % 8 == 0 && pc >= 1 && pc <= 65536 / ps)
+    const int ps = st.settings.pagesize(), pc = st.settings.pagecount();
+    if (usable(ps, pc)) {
+        xpagesize = ps;
+        xpagecount = pc;
         return true;
+    }
     view.showMessage(QStringLiteral("Select Product"),
                      QStringLiteral("Page size %1 and page count %2 cannot be transferred.").arg(ps).arg(pc));
     return false;
@@ -84,12 +87,38 @@ void TPageTransfer::filefailed()
     view.showMessage(e.text, e.detail);
 }
 
+bool TPageTransfer::portUsable()
+{
+    // An open port whose last write failed, or one being chosen again, sends
+    // nothing: an operation on it would run through its steps without traffic.
+    if (port.IsOpen() && link.portready)
+        return true;
+    view.showMessage(QStringLiteral("Serial Port not open"), {});
+    return false;
+}
+
+void TPageTransfer::stopRunning()
+{
+    if (running())
+        stopkClick();
+}
+
+void TPageTransfer::commsfailed()
+{
+    link.replywait = 0;   // nothing went out, so no answer can come
+    closeprogfile();
+    if (!running())
+        return;
+    mode = mAborted;
+    state = sIdle;
+    setMessage(QStringLiteral("Abort No Coms"), clRed);
+}
+
 void TPageTransfer::downloadkClick()
 {
-    if (!port.IsOpen()) {
-        view.showMessage(QStringLiteral("Serial Port not open"), {});
+    if (!portUsable())
         return;
-    }
+    stopRunning();
     if (!geometryUsable())
         return;
     view.setPanel4Color(clLime);
@@ -104,6 +133,9 @@ void TPageTransfer::downloadkClick()
 
 void TPageTransfer::UploadClick()
 {
+    if (!portUsable())
+        return;
+    stopRunning();
     view.clearTrace();
     view.setMessageText(QStringLiteral("Upload program"));
     TFileDialogRequest req;
@@ -142,11 +174,16 @@ void TPageTransfer::UploadClick()
 
 void TPageTransfer::VerifyClick()
 {
+    if (!portUsable())
+        return;
+    stopRunning();
     view.clearTrace();
     view.setMessageText(QStringLiteral("verify program"));
     if (!geometryUsable())
         return;
-    st.settings.setCurdir(QFileInfo(st.firmwarefile).absolutePath() + QLatin1Char('/'));
+    // With no file chosen the folder stays; the open below reports the error.
+    if (!st.firmwarefile.isEmpty())
+        st.settings.setCurdir(QFileInfo(st.firmwarefile).absolutePath() + QLatin1Char('/'));
     if (!openprogfile(QIODevice::ReadOnly))
         return;
     newmode(mVerify);
@@ -161,9 +198,19 @@ void TPageTransfer::stopkClick()
     closeprogfile();
 }
 
-void TPageTransfer::sendaddress(std::uint8_t sub, int address)
+bool TPageTransfer::send(std::initializer_list<std::uint8_t> bytes)
 {
-    send({0x03, cmdClass, sub, std::uint8_t(address >> 8), std::uint8_t(address)});
+    if (link.portready)
+        link.sendframe(bytes);
+    if (link.portready)
+        return true;
+    commsfailed();
+    return false;
+}
+
+bool TPageTransfer::sendaddress(std::uint8_t sub, int address)
+{
+    return send({0x03, cmdClass, sub, std::uint8_t(address >> 8), std::uint8_t(address)});
 }
 
 void TPageTransfer::Timer1Timer()
@@ -184,7 +231,8 @@ void TPageTransfer::Timer1Timer()
 
     switch (state) {
     case sStart:
-        send({0x01, cmdClass, 0x00});
+        if (!send({0x01, cmdClass, 0x00}))
+            return;
         page = 0;
         if (!readblock() && ioerror)
             return filefailed();
@@ -197,16 +245,18 @@ void TPageTransfer::Timer1Timer()
             const int i = offset + k;
             return i >= 0 && i < pagesize() ? pagebuf[std::size_t(i)] : std::uint8_t(0xFF);
         };
-        send({0x0A, cmdClass, 0x01, std::uint8_t(offset), d(0), d(1), d(2), d(3), d(4), d(5), d(6), d(7)});
+        if (!send({0x0A, cmdClass, 0x01, std::uint8_t(offset), d(0), d(1), d(2), d(3), d(4), d(5), d(6), d(7)}))
+            return;
         offset += 8;
         if (offset >= pagesize())
             state = sProgram;
         break;
     }
     case sProgram:
-        sendaddress(0x02, page * pagesize());
+        if (!sendaddress(0x02, page * pagesize()))
+            return;
         ++page;
-        if (page == pagecount()) {
+        if (page >= pagecount()) {
             state = sEnd;
         } else {
             if (!readblock() && ioerror)
@@ -215,11 +265,13 @@ void TPageTransfer::Timer1Timer()
         }
         break;
     case sEnd:
-        send({0x01, cmdClass, 0x04});
+        if (!send({0x01, cmdClass, 0x04}))
+            return;
         view.setPanel4Color(clLime);
         view.setMessageText(QStringLiteral("Finished"));
         link.replywait = 0;   // the loader does not answer the end command
         state = sIdle;
+        closeprogfile();
         break;
     case sRead:
         readstep();
@@ -250,7 +302,7 @@ void TPageTransfer::readstep()
             }
         }
         ++page;
-        if (page == pagecount()) {
+        if (page >= pagecount()) {
             state = sIdle;
             page = 0;
             closeprogfile();

@@ -45,6 +45,10 @@ public:
     void UploadClick();
     void VerifyClick();
     void stopkClick();
+    // The port failed (a write raised, the device went away): a running
+    // operation ends in red with its file closed.
+    void commsfailed();
+    bool running() const { return state != sIdle; }
     void newmode(int m);
     void Timer1Timer();
     void parseinput();
@@ -53,16 +57,30 @@ public:
     bool saveblock();
     bool verifyblock();
 
+    // The geometry of the running operation, taken when it starts, so that a
+    // product chosen meanwhile does not change it; when idle, the settings' own
+    // (the last usable one if they hold numbers no transfer can use).
+    int pagesize() const { return running() || !settingsUsable() ? xpagesize : st.settings.pagesize(); }
+    int pagecount() const { return running() || !settingsUsable() ? xpagecount : st.settings.pagecount(); }
+    static bool usable(int pagesize, int pagecount)
+    {
+        return pagesize >= 8 && pagesize <= maxpagesize && pagesize % 8 == 0 && pagecount >= 1
+               && pagecount <= 65536 / pagesize;
+    }
+
 private:
-    int pagesize() const { return st.settings.pagesize(); }
-    int pagecount() const { return st.settings.pagecount(); }
     bool geometryUsable();
+    bool settingsUsable() const { return usable(st.settings.pagesize(), st.settings.pagecount()); }
+    bool portUsable();
+    // A new operation first stops the one that runs, as Stop does.
+    void stopRunning();
     bool openprogfile(QIODevice::OpenMode how);
     // Reads page `page` of the file into buf; -1 (and ioerror) when the file failed.
     qint64 readpage(std::uint8_t *buf);
     void readstep();
-    void send(std::initializer_list<std::uint8_t> bytes) { link.sendframe(bytes); }
-    void sendaddress(std::uint8_t sub, int address);
+    // false when the frame could not be written; the operation has then ended.
+    bool send(std::initializer_list<std::uint8_t> bytes);
+    bool sendaddress(std::uint8_t sub, int address);
     void closeprogfile();
     void filefailed();
     void setMessage(const QString &text, TColor colour);
@@ -72,4 +90,5 @@ private:
     jy::TSerialPort &port;
     QTimer timer;
     bool ioerror = false;   // the page I/O of this tick failed
+    int xpagesize = 128, xpagecount = 120;
 };

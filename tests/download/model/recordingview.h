@@ -16,6 +16,7 @@ struct TRecordingView : TDownloadView {
     bool sendEnabled = false;
     QStringList trace;
     QStringList boxes;   // texts of the message boxes shown
+    QStringList details; // and their detail texts
     std::function<QString(const TFileDialogRequest &)> onOpen, onSave;
     TFileDialogRequest lastOpen, lastSave;
 
@@ -32,7 +33,11 @@ struct TRecordingView : TDownloadView {
     void setSendEnabled(bool e) override { sendEnabled = e; }
     void clearTrace() override { trace.clear(); }
     void traceLine(const QString &l) override { trace << l; }
-    void showMessage(const QString &text, const QString &) override { boxes << text; }
+    void showMessage(const QString &text, const QString &detail) override
+    {
+        boxes << text;
+        details << detail;
+    }
     QString openFileDialog(const TFileDialogRequest &r) override
     {
         lastOpen = r;

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
-#include <random>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -15,14 +16,6 @@
 
 namespace {
 
-QByteArray randomBytes(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QByteArray b(n, 0);
-    for (auto &c : b)
-        c = char(rng());
-    return b;
-}
 
 
 
@@ -299,11 +292,127 @@ TEST_F(TransferFixture, StopWhileAnAnswerIsPendingThenNoAnswer)
     EXPECT_EQ(sim.frames, sent);
 }
 
-TEST_F(TransferFixture, SendNeedsAnOpenPort)
+// A closed port, or an open one whose last write failed, sends nothing: every
+// operation is refused before it touches its file.
+TEST_F(TransferFixture, OperationsNeedAnOpenAndReadyPort)
 {
-    port.Close();
+    state.firmwarefile = dir.filePath("fw.bin");
+    writeFile(state.firmwarefile, QByteArray(15360, 0));
+    view.onSave = [&](const TFileDialogRequest &) { return dir.filePath("up.bin"); };
+    for (bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "not ready");
+        view.boxes.clear();
+        if (closed)
+            port.Close();
+        t->link.portready = closed;
+        t->downloadkClick();
+        t->UploadClick();
+        t->VerifyClick();
+        EXPECT_EQ(view.boxes, QStringList(3, "Serial Port not open"));
+        EXPECT_EQ(t->state, TPageTransfer::sIdle);
+        EXPECT_FALSE(t->progfile.isOpen());
+        EXPECT_FALSE(QFile::exists(dir.filePath("up.bin")));
+        ASSERT_TRUE(port.Open(9));
+    }
+}
+
+TEST_F(TransferFixture, FailedWriteEndsTheOperationAtOnce)
+{
+    geometry(128, 120);
+    state.firmwarefile = dir.filePath("fw.bin");
+    writeFile(state.firmwarefile, QByteArray(15360, 0));
     t->downloadkClick();
-    EXPECT_EQ(view.boxes, QStringList{"Serial Port not open"});
+    for (int i = 0; i < 5; ++i)
+        tick();
+    port.Close();   // the next write raises
+    t->Timer1Timer();
+    EXPECT_EQ(view.label1Color, clRed);
+    EXPECT_EQ(view.message, "Abort No Coms");
+    EXPECT_EQ(view.messageColor, clRed);
+    EXPECT_EQ(t->state, TPageTransfer::sIdle);
+    EXPECT_EQ(t->mode, TPageTransfer::mAborted);
+    EXPECT_EQ(t->link.replywait, 0);
+    EXPECT_FALSE(t->progfile.isOpen());
+    for (int i = 0; i < 200; ++i)
+        t->Timer1Timer();
+    EXPECT_NE(view.message, "Finished");
+    EXPECT_TRUE(view.boxes.isEmpty());
+}
+
+// Send, Upload or Verify started while another operation runs stops that one
+// first, as Stop does; it never goes on with a closed file.
+TEST_F(TransferFixture, StartingAnOperationStopsTheRunningOne)
+{
+    geometry(128, 120);
+    const QByteArray image = randomBytes(15360, 8);
+    const QString fw = dir.filePath("fw.bin"), bad = dir.filePath("no/such/folder/up.bin");
+    struct Case {
+        const char *what;
+        bool uploadFirst;
+        std::function<void()> second;
+        const char *box;   // nullptr: the second starts
+    } cases[] = {
+        {"upload that cannot open during a download", false,
+         [&] {
+             view.onSave = [&](const TFileDialogRequest &) { return bad; };
+             t->UploadClick();
+         },
+         "I/O error 2"},
+        {"verify of a missing file during a download", false,
+         [&] {
+             state.firmwarefile = dir.filePath("gone.bin");
+             t->VerifyClick();
+         },
+         "I/O error 2"},
+        {"send during an upload", true,
+         [&] {
+             state.firmwarefile = fw;
+             t->downloadkClick();
+         },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(fw, image);
+        view.boxes.clear();
+        view.details.clear();
+        state.firmwarefile = fw;
+        if (c.uploadFirst) {
+            view.onSave = [&](const TFileDialogRequest &) { return dir.filePath("up.bin"); };
+            t->UploadClick();
+        } else {
+            t->downloadkClick();
+        }
+        for (int i = 0; i < 30; ++i)
+            tick();
+        const int sent = sim.frames;
+        c.second();
+        if (c.box) {
+            EXPECT_EQ(view.boxes, QStringList{c.box});
+            EXPECT_TRUE(view.details.value(0).contains(QFileInfo(state.firmwarefile).fileName()))
+                << view.details.value(0).toStdString();
+            EXPECT_EQ(t->state, TPageTransfer::sIdle);
+            EXPECT_EQ(t->mode, TPageTransfer::mNone);
+            for (int i = 0; i < 30; ++i)
+                tick();
+            EXPECT_EQ(sim.frames, sent);
+        } else {
+            runUntilIdle();
+            EXPECT_EQ(view.message, "Finished");
+            EXPECT_EQ(memory(15360), image);
+            EXPECT_EQ(std::uint8_t(sim.log[sent][2]), 0x00);   // the send begins with its start
+        }
+        EXPECT_TRUE(view.boxes.size() <= 1);
+    }
+}
+
+TEST_F(TransferFixture, VerifyWithoutAFileKeepsTheFolder)
+{
+    state.settings.setCurdir("/kept/");
+    state.firmwarefile.clear();
+    t->VerifyClick();
+    EXPECT_EQ(view.boxes, QStringList{"I/O error 2"});
+    EXPECT_EQ(state.settings.curdir(), "/kept/");
     EXPECT_EQ(t->state, TPageTransfer::sIdle);
 }
 

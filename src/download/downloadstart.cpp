@@ -1,0 +1,65 @@
+#include "downloadstart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <memory>
+
+#include "JyAppU.h"
+#include "comnumberu.h"
+#include "downloadstate.h"
+#include "messages.h"
+#include "zorozuraziu.h"
+
+QString DownloadProgramName() { return QStringLiteral(DOWNLOAD_NAME); }
+QString DownloadProgramVersion() { return QStringLiteral(DOWNLOAD_VERSION); }
+
+QString DownloadLockFileName()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("OneCopyZorozurazi"));
+}
+
+int ShowStartSplash()
+{
+    auto form = std::make_unique<TJyApp>();
+    form->AutoContinue = true;
+    if (auto &hook = DownloadHooks().modal)
+        return hook(*form);
+    return form->exec();
+}
+
+int DownloadStart(const QStringList &args, const TDownloadStartup &startup)
+{
+    JySetCompiledVersion(DownloadProgramName(), DownloadProgramVersion());
+
+    // Held until the program ends; a lock left by a program that died is taken over.
+    QLockFile lock(DownloadLockFileName());
+    lock.setStaleLockTime(0);
+    // Only a lock held by another instance ends the start; a runtime folder that
+    // cannot take the file does not keep the program from running.
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+        jy::MessageBox(QStringLiteral("The server is already running."), QStringLiteral("Jy Download"));
+        return 0;
+    }
+
+    QApplication::setApplicationDisplayName(QStringLiteral("Splash"));
+    if (ShowStartSplash() != 1)
+        return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("ZoRozurazi"));
+
+    const QString exe = startup.exePath.isEmpty() ? QCoreApplication::applicationFilePath() : startup.exePath;
+    TDownloadState state(QFileInfo(exe).absolutePath());
+    TComNumberF ComNumberF;
+    TZoRozuraziF ZoRozuraziF(state, ComNumberF, args);
+    if (startup.run) {
+        startup.run(ZoRozuraziF);
+        return 0;
+    }
+    ZoRozuraziF.show();
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,436 @@
+#include "zorozuraziu.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "JyAppU.h"
+#include "comnumberu.h"
+#include "messages.h"
+#include "products.h"
+
+namespace {
+
+// The form's layout is in pixels of its client area, inside a border of 8.
+constexpr int borderWidth = 8;
+constexpr int clientWidth = 443, clientHeight = 272;
+
+void paint(QWidget *w, const QColor &c)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, c);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+QFont sized(const QFont &base, int pixels, bool bold)
+{
+    QFont f = base;
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *steppanel(const QString &name, const QString &caption, int top, QWidget *parent)
+{
+    auto *p = new QLabel(caption, parent);
+    p->setObjectName(name);
+    p->setGeometry(0, top, 30, 30);
+    p->setAlignment(Qt::AlignCenter);
+    p->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    p->setFont(sized(parent->font(), 19, true));
+    paint(p, QColor::fromRgb(clLime));
+    return p;
+}
+
+QPushButton *button(const QString &name, const QString &caption, int top, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(34, top, 159, 30);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *label(const QString &name, const QString &caption, const QRect &r, QWidget *parent)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    l->setGeometry(r);
+    return l;
+}
+
+QAction *item(QMenu *menu, const QString &name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+
+} // namespace
+
+TDownloadHooks &DownloadHooks()
+{
+    static TDownloadHooks hooks;
+    return hooks;
+}
+
+TQtFileDialog qtFileDialog(const TFileDialogRequest &request, bool save, const QString &defaultSuffix)
+{
+    TQtFileDialog d;
+    d.save = save;
+    d.title = request.title;
+    d.directory = request.initialDir;
+    d.defaultSuffix = defaultSuffix.startsWith(QLatin1Char('.')) ? defaultSuffix.mid(1) : defaultSuffix;
+
+    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    const QStringList parts = request.filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        description.remove(trailingPatterns);
+        QStringList patterns;
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << p.trimmed() << p.trimmed().toLower() << p.trimmed().toUpper();
+        patterns.removeDuplicates();
+        d.nameFilters << description.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                             + QLatin1Char(')');
+    }
+
+    const QString name = request.fileName;
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+        // A wildcard name lists the files that match it.
+        const QString pattern = QFileInfo(name).fileName();
+        d.nameFilters.prepend(pattern);
+    } else {
+        d.selectFile = name;
+    }
+    if (!d.nameFilters.isEmpty())
+        d.selectedNameFilter = d.nameFilters.first();
+    return d;
+}
+
+QString TZoRozuraziF::runFileDialog(const TQtFileDialog &d)
+{
+    if (auto &hook = DownloadHooks().fileDialog)
+        return hook(d);
+    QFileDialog dlg(nullptr, d.title, d.directory);
+    dlg.setAcceptMode(d.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Typed names that do not exist are taken, as the original dialogs took them.
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    dlg.setNameFilters(d.nameFilters);
+    if (!d.selectedNameFilter.isEmpty())
+        dlg.selectNameFilter(d.selectedNameFilter);
+    if (!d.defaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(d.defaultSuffix);
+    if (!d.selectFile.isEmpty())
+        dlg.selectFile(d.selectFile);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles().value(0);
+}
+
+TZoRozuraziF::TZoRozuraziF(TDownloadState &state, TComNumberF &chooser, const QStringList &args, QWidget *parent)
+    : QMainWindow(parent), model(state, *this), transfer(state, *this, serial), st(state), chooser(chooser)
+{
+    setObjectName(QStringLiteral("ZoRozuraziF"));
+    setWindowTitle(QStringLiteral("ZoRozuraziF"));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    central->setFixedSize(clientWidth + 2 * borderWidth, clientHeight + 2 * borderWidth);
+    auto *client = new QWidget(central);
+    client->setGeometry(borderWidth, borderWidth, clientWidth, clientHeight);
+
+    Panel1 = steppanel(QStringLiteral("Panel1"), QStringLiteral("1"), 8, client);
+    Selcom = button(QStringLiteral("Selcom"), QStringLiteral("Com1"), 8, client);
+    Panel2 = steppanel(QStringLiteral("Panel2"), QStringLiteral("2"), 43, client);
+    product = new QComboBox(client);
+    product->setObjectName(QStringLiteral("product"));
+    product->setGeometry(34, 48, 159, 21);
+    product->setEditable(true);
+    product->setInsertPolicy(QComboBox::NoInsert);
+    for (const TProduct &p : products)
+        product->addItem(QString::fromLatin1(p.item));
+    product->setCurrentIndex(-1);
+    product->setEditText(QStringLiteral("Select Product"));
+    Panel3 = steppanel(QStringLiteral("Panel3"), QStringLiteral("3"), 78, client);
+    SelProg = button(QStringLiteral("SelProg"), QStringLiteral("Select Firmware File"), 78, client);
+
+    Panel5 = new QFrame(client);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setGeometry(0, 114, 193, 36);
+    Panel5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    paint(Panel5, Panel5->palette().color(QPalette::HighlightedText));
+    Label3 = label(QStringLiteral("Label3"), QStringLiteral("No Firmware File Selected"), {14, 4, 175, 13}, Panel5);
+    Label4 = label(QStringLiteral("Label4"), QStringLiteral("Date"), {16, 16, 173, 13}, Panel5);
+
+    Panel4 = steppanel(QStringLiteral("Panel4"), QStringLiteral("4"), 158, client);
+    downloadk = button(QStringLiteral("downloadk"), QStringLiteral("Send Firmware to Unit"), 158, client);
+    downloadk->setEnabled(false);
+
+    bar = new QProgressBar(client);
+    bar->setObjectName(QStringLiteral("bar"));
+    bar->setGeometry(0, 193, 193, 25);
+    bar->setRange(0, 120);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+
+    uMessage = label(QStringLiteral("uMessage"), QString(), {0, 223, 193, 25}, client);
+    uMessage->setFont(sized(f, 13, true));
+    paint(uMessage, QColor::fromRgb(clLime));
+    Label1 = label(QStringLiteral("Label1"), QStringLiteral("Label1"), {0, 256, 73, 14}, client);
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("Label2"), {80, 256, 73, 14}, client);
+
+    Memo1 = new QPlainTextEdit(client);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(clientWidth - 245, 0, 245, clientHeight);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);   // one frame, one line
+    Memo1->hide();
+
+    QMenuBar *MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    Check1 = MainMenu1->addAction(QStringLiteral("Check"));
+    Check1->setObjectName(QStringLiteral("Check1"));
+    help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    help1->setObjectName(QStringLiteral("help1"));
+    Manuals1 = help1->addMenu(QStringLiteral("Manuals"));
+    Manuals1->setObjectName(QStringLiteral("Manuals1"));
+    English1 = item(Manuals1, QStringLiteral("English1"), QStringLiteral("English"));
+    French1 = item(Manuals1, QStringLiteral("French1"), QStringLiteral("French"));
+    All1 = item(Manuals1, QStringLiteral("All1"), QStringLiteral("All"));
+    About1 = item(help1, QStringLiteral("About1"), QStringLiteral("About"));
+    Tools1 = MainMenu1->addMenu(QStringLiteral("Tools"));
+    Tools1->setObjectName(QStringLiteral("Tools1"));
+    Upload1 = item(Tools1, QStringLiteral("Upload1"), QStringLiteral("Upload"));
+    Verify1 = item(Tools1, QStringLiteral("Verify1"), QStringLiteral("Verify"));
+    Verify1->setEnabled(false);
+    Stop1 = item(Tools1, QStringLiteral("Stop1"), QStringLiteral("Stop"));
+    stestfile1 = item(Tools1, QStringLiteral("stestfile1"), QStringLiteral("testfile"));
+    Exit1 = MainMenu1->addAction(QStringLiteral("Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+
+    connect(Selcom, &QPushButton::clicked, this, [this] { SelcomClick(); });
+    connect(downloadk, &QPushButton::clicked, this, [this] { downloadkClick(); });
+    SelProg->installEventFilter(this);
+    connect(Check1, &QAction::triggered, this, [this] { Check1Click(); });
+    connect(English1, &QAction::triggered, this, [this] { English1Click(); });
+    connect(French1, &QAction::triggered, this, [this] { French1Click(); });
+    connect(All1, &QAction::triggered, this, [this] { All1Click(); });
+    connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+    connect(Upload1, &QAction::triggered, this, [this] { UploadClick(); });
+    connect(Verify1, &QAction::triggered, this, [this] { VerifyClick(); });
+    connect(Stop1, &QAction::triggered, this, [this] { stopkClick(); });
+    connect(stestfile1, &QAction::triggered, this, [this] { stestfile1Click(); });
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+
+    serial.OnLost = [this](const QString &) { portlost(); };
+
+    FormCreate(args);
+
+    // Connected after FormCreate: its "Select Product" text is no product change.
+    lastText = product->currentText();
+    connect(product, &QComboBox::editTextChanged, this, [this] { productChange(); });
+    connect(product, &QComboBox::currentIndexChanged, this, [this] { productChange(); });
+
+    transfer.startTimer();
+    setFixedSize(sizeHint());
+}
+
+TZoRozuraziF::~TZoRozuraziF()
+{
+    transfer.stopTimer();
+    serial.OnLost = nullptr;
+    serial.OnRxChar = nullptr;
+}
+
+void TZoRozuraziF::FormCreate(const QStringList &args)
+{
+    Label4->clear();
+    if (!args.isEmpty() && (args.first() == QLatin1String("d") || args.first() == QLatin1String("D")))
+        Memo1->show();
+    // A settings file that cannot be read or written ends the start here: the
+    // window opens, but no port is opened.
+    if (!model.loadSettings(0))
+        return;
+    int number = st.settings.comport();
+    if (number == 0) {
+        // No port stored: the user picks one before the window is used.
+        chooser.ShowModal();
+        number = chooser.Tag;
+    }
+    Selcom->setText(QStringLiteral("Com%1").arg(number));
+    if (!openport(number))
+        jy::ShowMessage(serial.LastError());
+    st.savename.clear();
+}
+
+bool TZoRozuraziF::openport(int number)
+{
+    transfer.link.portready = false;
+    if (!serial.Open(number))
+        return false;
+    transfer.link.portready = true;
+    return true;
+}
+
+void TZoRozuraziF::portlost()
+{
+    // The device went away: a running operation ends, nothing more is sent.
+    transfer.link.portready = false;
+    transfer.commsfailed();
+    Selcom->setText(QStringLiteral("Com?"));
+}
+
+void TZoRozuraziF::SelcomClick()
+{
+    // A transfer does not run on while its port is chosen again.
+    if (transfer.running())
+        transfer.stopkClick();
+    transfer.link.portready = false;
+    if (serial.IsOpen()) {
+        serial.PurgeRead();
+        serial.PurgeWrite();
+        serial.Close();
+    }
+    chooser.ShowModal();
+    const int number = chooser.Tag;
+    Selcom->setText(chooser.text());
+    if (!openport(number)) {
+        jy::ShowMessage(QStringLiteral("Com Port Invalid"), serial.LastError());
+        Selcom->setText(QStringLiteral("Com?"));
+    }
+    st.settings.setComport(number);
+    model.saveconfig();
+}
+
+void TZoRozuraziF::productChange()
+{
+    // Typing and choosing both end here; each change of text or row counts once.
+    const QString text = product->currentText();
+    const int index = product->currentIndex();
+    const int row = index >= 0 && product->itemText(index) == text ? index : -1;
+    if (row == lastRow && text == lastText)
+        return;
+    lastRow = row;
+    lastText = text;
+    if (row >= 0)
+        product->lineEdit()->setCursorPosition(0);   // the item's start, where its number is
+    model.productChange(row);
+}
+
+void TZoRozuraziF::SelProgMouseDown(Qt::MouseButton button)
+{
+    model.SelProgMouseDown(button == Qt::RightButton);
+}
+
+bool TZoRozuraziF::eventFilter(QObject *watched, QEvent *event)
+{
+    // The file button acts on the press of any mouse button.
+    if (watched == SelProg && event->type() == QEvent::MouseButtonPress && SelProg->isEnabled()) {
+        SelProgMouseDown(static_cast<QMouseEvent *>(event)->button());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TZoRozuraziF::Check1Click() { Memo1->setVisible(Memo1->isHidden()); }
+
+void TZoRozuraziF::All1Click()
+{
+    TFileDialogRequest req;
+    req.title = QStringLiteral("Open");
+    req.initialDir = st.settings.exedir();
+    req.fileName = QStringLiteral("ZeRuvadu.pdf");
+    req.filter = QStringLiteral("PDF Manuals (*.pdf)|*.pdf;*.PDF");
+    const QString chosen = runFileDialog(qtFileDialog(req, false, QStringLiteral(".pdf")));
+    if (!chosen.isEmpty())
+        openfile(QFileInfo(chosen).fileName());
+}
+
+void TZoRozuraziF::openfile(const QString &name)
+{
+    const QString path = st.settings.exedir() + name;
+    if (!QFileInfo(path).isFile()) {
+        jy::ShowMessage(name + QStringLiteral("  Not Found"));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (auto &hook = DownloadHooks().openDocument)
+        hook(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void TZoRozuraziF::About1Click()
+{
+    TJyApp form;
+    form.AutoContinue = false;
+    if (auto &hook = DownloadHooks().modal)
+        hook(form);
+    else
+        form.exec();
+}
+
+void TZoRozuraziF::Exit1Click()
+{
+    transfer.stopTimer();
+    close();
+}
+
+void TZoRozuraziF::FormClose() { transfer.stopTimer(); }
+
+void TZoRozuraziF::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TZoRozuraziF::setMessageText(const QString &text) { uMessage->setText(text); }
+void TZoRozuraziF::setMessageColor(TColor c) { paint(uMessage, colorOf(c)); }
+void TZoRozuraziF::setLabel1(const QString &text) { Label1->setText(text); }
+void TZoRozuraziF::setLabel1Color(TColor c) { paint(Label1, colorOf(c)); }
+void TZoRozuraziF::setLabel2(const QString &text) { Label2->setText(text); }
+void TZoRozuraziF::setLabel3(const QString &text) { Label3->setText(text); }
+void TZoRozuraziF::setLabel4(const QString &text) { Label4->setText(text); }
+void TZoRozuraziF::setBarRange(int min, int max) { bar->setRange(min, max); }
+void TZoRozuraziF::setBarPosition(int p) { bar->setValue(p); }
+void TZoRozuraziF::setPanel4Color(TColor c) { paint(Panel4, colorOf(c)); }
+
+void TZoRozuraziF::setSendEnabled(bool e)
+{
+    downloadk->setEnabled(e);
+    Verify1->setEnabled(e);
+}
+
+void TZoRozuraziF::clearTrace() { Memo1->clear(); }
+void TZoRozuraziF::traceLine(const QString &line)
+{
+    Memo1->appendPlainText(line);
+    // The caret at the start of the newest line: the view follows the trace and
+    // shows the lines from their first byte, also once a hidden trace is shown.
+    Memo1->setTextCursor(QTextCursor(Memo1->document()->lastBlock()));
+}
+
+void TZoRozuraziF::showMessage(const QString &text, const QString &detail) { jy::MessageBox(text, {}, detail); }
+
+QString TZoRozuraziF::openFileDialog(const TFileDialogRequest &r) { return runFileDialog(qtFileDialog(r, false)); }
+QString TZoRozuraziF::saveFileDialog(const TFileDialogRequest &r) { return runFileDialog(qtFileDialog(r, true)); }

@@ -1,0 +1,29 @@
+// The downloader's start-up in a process of its own, with every dialog answered:
+// prints each message box and each splash it would have shown, then quits at the
+// splash, so that it never opens a window.
+
+#include <QApplication>
+#include <QDialog>
+
+#include <cstdio>
+
+#include "downloadstart.h"
+#include "messages.h"
+#include "zorozuraziu.h"
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    jy::MessageBoxHook() = [](const QString &text, const QString &caption, const QString &, int) {
+        std::printf("message|%s|%s\n", qPrintable(text), qPrintable(caption));
+        return jy::IDOK;
+    };
+    DownloadHooks().modal = [](QDialog &) {
+        std::printf("splash\n");
+        return 2;
+    };
+    const int rc = DownloadStart({});
+    std::fflush(stdout);
+    return rc;
+}

@@ -1,0 +1,542 @@
+// The downloader's main window and start-up: the real window driven through QTest
+// and the seams, the real serial class on the firmware-loader simulator as port 9.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "JyAppU.h"
+#include "comnumberu.h"
+#include "downloadstart.h"
+#include "firmwarefiles.h"
+#include "fwloadersim.h"
+#include "messages.h"
+#include "testfiles.h"
+#include "zorozuraziu.h"
+
+namespace {
+
+struct Box {
+    QString text, caption, detail;
+};
+
+
+// Intel HEX of an image: 16-byte data records and the end record.
+QByteArray hexOf(const QByteArray &image)
+{
+    QByteArray out;
+    for (int a = 0; a < image.size(); a += 16) {
+        const QByteArray data = image.mid(a, 16);
+        QByteArray rec;
+        rec.append(char(data.size())).append(char(a >> 8)).append(char(a)).append(char(0)).append(data);
+        std::uint8_t sum = 0;
+        for (char c : rec)
+            sum = std::uint8_t(sum + std::uint8_t(c));
+        rec.append(char(std::uint8_t(-sum)));
+        out += ':' + rec.toHex().toUpper() + "\r\n";
+    }
+    return out + ":00000001FF\r\n";
+}
+
+QColor background(QWidget *w) { return w->palette().color(QPalette::Window); }
+
+// A program folder, a runtime folder and a loader on port 9 for each test; every
+// message box, chooser, file dialog, splash and document opening is recorded.
+class DownloadWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir, runtime;
+    QString exedir;
+    TFwLoaderSim sim;
+    QList<Box> boxes;
+    int prompts = 0;
+    int chooserPort = 9;
+    std::function<void()> duringChooser;
+    QList<TQtFileDialog> dialogs;
+    QStringList answers;   // file dialog answers, in order; none left = cancelled
+    QList<QUrl> opened;
+    QStringList splashNames;
+    int splashResult = 1;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.isOpen());
+        exedir = dir.path() + "/";
+        qputenv("JY_COM9", QFile::encodeName(sim.slavePath()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        jy::MessageBoxHook() = [this](const QString &t, const QString &c, const QString &d, int) {
+            boxes << Box{t, c, d};
+            return jy::IDOK;
+        };
+        TComNumberF::ShowHook() = [this](TComNumberF &c) {
+            ++prompts;
+            if (duringChooser)
+                duringChooser();
+            c.ComboBox1->setEditText(QStringLiteral("COM%1").arg(chooserPort));
+            c.done(1);
+        };
+        DownloadHooks().fileDialog = [this](const TQtFileDialog &d) {
+            dialogs << d;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        DownloadHooks().openDocument = [this](const QUrl &u) {
+            opened << u;
+            return true;
+        };
+        DownloadHooks().modal = [this](QDialog &d) {
+            auto &app = static_cast<TJyApp &>(d);
+            splashNames << app.AppName->text() + " " + app.AppVersion->text();
+            return splashResult;
+        };
+        JyAppHooks().exePath = [this] { return exedir + "download"; };
+    }
+    void TearDown() override
+    {
+        w.reset();
+        jy::MessageBoxHook() = nullptr;
+        TComNumberF::ShowHook() = nullptr;
+        DownloadHooks() = {};
+        JyAppHooks() = {};
+        qunsetenv("JY_COM9");
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // The window on its own, as the start-up makes it, with port 9 stored.
+    TDownloadState state{QString()};
+    TComNumberF chooser;
+    std::unique_ptr<TZoRozuraziF> w;
+    void makeWindow(const QStringList &args = {})
+    {
+        state.settings = TDownloadSettings(exedir);
+        state.settings.setComport(9);
+        ASSERT_TRUE(state.settings.saveconfig(-1));
+        w = std::make_unique<TZoRozuraziF>(state, chooser, args);
+        w->transfer.stopTimer();   // the tests tick by themselves
+        ASSERT_TRUE(w->serial.IsOpen()) << w->serial.LastError().toStdString();
+    }
+
+    int startup(const std::function<void(TZoRozuraziF &)> &run, const QStringList &args = {})
+    {
+        TDownloadStartup s;
+        s.exePath = exedir + "download";
+        s.run = run;
+        return DownloadStart(args, s);
+    }
+
+    template <class Pred> static bool waitFor(Pred pred, int ms = 5000)
+    {
+        bool late = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] { late = true; });
+        guard.start(ms);
+        QTimer wake;
+        wake.start(5);
+        while (!pred() && !late)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return pred();
+    }
+    // One tick of the window's timer; a frame sent is answered before the next.
+    void tick()
+    {
+        w->transfer.Timer1Timer();
+        if (w->transfer.link.replywait == 20)
+            waitFor([&] { return w->transfer.link.replywait != 20; }, 2000);
+    }
+    void runUntilIdle(const std::function<void(int)> &each = {})
+    {
+        for (int n = 0; w->transfer.state != TPageTransfer::sIdle && n < 20000; ++n) {
+            if (each)
+                each(n);
+            tick();
+        }
+        ASSERT_EQ(w->transfer.state, TPageTransfer::sIdle);
+    }
+    QByteArray memory(int from, int n) const
+    {
+        return QByteArray(reinterpret_cast<const char *>(sim.memory.data()) + from, n);
+    }
+    void chooseProduct(int row) { w->product->setCurrentIndex(row); }
+    // A window with an image of 120 pages of 128 chosen; ticks > 0 starts its send.
+    void withImage(char fill, int ticks = 0)
+    {
+        makeWindow();
+        chooseProduct(0);
+        state.firmwarefile = exedir + "fw.bin";
+        writeFile(state.firmwarefile, QByteArray(15360, fill));
+        if (ticks == 0)
+            return;
+        w->downloadkClick();
+        for (int i = 0; i < ticks; ++i)
+            tick();
+    }
+    QStringList boxTexts() const
+    {
+        QStringList t;
+        for (const Box &b : boxes)
+            t << b.text;
+        return t;
+    }
+};
+
+TEST_F(DownloadWindowTest, FreshFolderWritesDefaultsAndAsksForAPort)
+{
+    bool ran = false;
+    EXPECT_EQ(startup([&](TZoRozuraziF &win) {
+                  ran = true;
+                  const QByteArray ini = readFile(exedir + "download.ini");
+                  ASSERT_EQ(ini.size(), 5396);
+                  TDownloadSettings defaults(exedir);
+                  EXPECT_EQ(ini, QByteArray(reinterpret_cast<const char *>(defaults.bytes.data()), 5396));
+                  EXPECT_EQ(prompts, 1);
+                  // The port actually opened, not the 0 stored.
+                  EXPECT_EQ(win.Selcom->text(), "Com9");
+                  EXPECT_TRUE(win.serial.IsOpen());
+                  EXPECT_TRUE(win.transfer.link.portready);
+                  EXPECT_EQ(win.Label1->text(), "Label1");
+                  EXPECT_TRUE(waitFor([&] { return win.Label1->text() == "CM: 0"; }));
+                  EXPECT_EQ(win.Label2->text(), "Page: 0");
+                  EXPECT_FALSE(win.downloadk->isEnabled());
+                  EXPECT_FALSE(win.Verify1->isEnabled());
+                  EXPECT_EQ(win.product->currentText(), "Select Product");
+                  EXPECT_EQ(win.product->currentIndex(), -1);
+                  EXPECT_EQ(win.product->count(), 14);
+                  EXPECT_EQ(win.Label3->text(), "No Firmware File Selected");
+                  EXPECT_EQ(win.Label4->text(), "");
+                  EXPECT_TRUE(win.Memo1->isHidden());
+                  EXPECT_EQ(QApplication::applicationDisplayName(), "ZoRozurazi");
+              }),
+              0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+    EXPECT_EQ(splashNames, QStringList{"download v" DOWNLOAD_VERSION});
+}
+
+TEST_F(DownloadWindowTest, SecondInstanceShowsItsMessageOnly)
+{
+    // Held here as a running downloader holds it.
+    QLockFile other(DownloadLockFileName());
+    ASSERT_TRUE(other.tryLock(0));
+    bool ran = false;
+    EXPECT_EQ(startup([&](TZoRozuraziF &) { ran = true; }), 0);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(splashNames.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "The server is already running.");
+    EXPECT_EQ(boxes[0].caption, "Jy Download");
+    EXPECT_FALSE(QFile::exists(exedir + "download.ini"));
+}
+
+TEST_F(DownloadWindowTest, SecondInstanceInAProcessOfItsOwn)
+{
+    auto probe = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        p.setProcessEnvironment(env);
+        p.start(DOWNLOAD_PROBE, {});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    QString whileRunning;
+    startup([&](TZoRozuraziF &) { whileRunning = probe(); });
+    EXPECT_EQ(whileRunning, "message|The server is already running.|Jy Download\n");
+    // Once the first has ended, the next one starts (and quits at its splash).
+    EXPECT_EQ(probe(), "splash\n");
+}
+
+TEST_F(DownloadWindowTest, QuitOnTheSplashCreatesNoWindow)
+{
+    splashResult = 2;
+    bool ran = false;
+    EXPECT_EQ(startup([&](TZoRozuraziF &) { ran = true; }), 0);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(splashNames.size(), 1);
+    EXPECT_EQ(prompts, 0);
+    EXPECT_FALSE(QFile::exists(exedir + "download.ini"));
+}
+
+TEST_F(DownloadWindowTest, ShortSettingsFileIsReportedAndTheWindowOpens)
+{
+    writeFile(exedir + "download.ini", QByteArray(100, 'z'));
+    bool ran = false;
+    startup([&](TZoRozuraziF &win) {
+        ran = true;
+        EXPECT_EQ(win.Selcom->text(), "Com1");
+        EXPECT_FALSE(win.serial.IsOpen());
+        EXPECT_FALSE(win.transfer.link.portready);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(boxTexts(), QStringList{"I/O error 100"});
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(readFile(exedir + "download.ini"), QByteArray(100, 'z'));
+}
+
+TEST_F(DownloadWindowTest, AboutShowsTheDownloadersNameAndVersion)
+{
+    startup([&](TZoRozuraziF &win) {
+        splashNames.clear();
+        win.About1->trigger();
+    });
+    EXPECT_EQ(splashNames, QStringList{"download v" DOWNLOAD_VERSION});
+}
+
+TEST_F(DownloadWindowTest, TraceArgumentAndCheck)
+{
+    const struct {
+        QStringList args;
+        bool shown;
+    } cases[] = {{{"D"}, true}, {{"d", "x"}, true}, {{"-d"}, false}, {{"debug"}, false}, {{}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        w.reset();
+        makeWindow(c.args);
+        EXPECT_EQ(!w->Memo1->isHidden(), c.shown);
+        w->Check1->trigger();
+        EXPECT_EQ(w->Memo1->isHidden(), c.shown);
+    }
+}
+
+TEST_F(DownloadWindowTest, SendUploadAndVerifyEndToEnd)
+{
+    makeWindow();
+    w->show();
+    chooseProduct(2);
+    EXPECT_EQ(state.settings.pagesize(), 256);
+    EXPECT_EQ(w->bar->maximum(), 120);
+    EXPECT_EQ(w->Label3->text(), "No Firmware file selected");
+
+    const QByteArray image = randomBytes(30720, 11);
+    const QString hexfile = exedir + "lomeda.hex";
+    writeFile(hexfile, hexOf(image));
+    answers << hexfile;
+    QTest::mousePress(w->SelProg, Qt::RightButton);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].title, "Open file to download");
+    EXPECT_EQ(dialogs[0].directory, exedir);
+    EXPECT_EQ(dialogs[0].selectFile, "Rimba-1.hex");
+    EXPECT_EQ(dialogs[0].nameFilters,
+              (QStringList{"Binary Image File (*.BIN *.bin)", "Hex File (*.HEX *.hex)"}));
+    const QString imagefile = imageFileName(hexfile);
+    EXPECT_EQ(state.firmwarefile, imagefile);
+    EXPECT_EQ(readFile(imagefile), image);
+    EXPECT_EQ(w->Label3->text(), QFileInfo(imagefile).fileName());
+    EXPECT_TRUE(w->downloadk->isEnabled());
+    EXPECT_TRUE(w->Verify1->isEnabled());
+
+    QTest::mouseClick(w->downloadk, Qt::LeftButton);
+    EXPECT_EQ(w->uMessage->text(), "Download program");
+    runUntilIdle();
+    EXPECT_EQ(w->uMessage->text(), "Finished");
+    waitFor([&] { return sim.ended; });   // the end command is not answered
+    EXPECT_EQ(sim.frames, 3962);
+    EXPECT_TRUE(sim.faults.isEmpty()) << sim.faults.join('\n').toStdString();
+    EXPECT_EQ(memory(0, 30720), image);
+    EXPECT_EQ(memory(30720, 65536 - 30720), QByteArray(65536 - 30720, char(0xFF)));
+    EXPECT_EQ(w->Memo1->document()->blockCount(), 3962 + 3961);
+
+    answers << exedir + "back";
+    w->Upload1->trigger();
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_TRUE(dialogs[1].save);
+    EXPECT_EQ(dialogs[1].title, "Save Program from device");
+    runUntilIdle();
+    EXPECT_EQ(w->uMessage->text(), "File saved");
+    EXPECT_EQ(readFile(exedir + "back.bin"), image);
+    EXPECT_EQ(w->Label3->text(), "back.bin");
+
+    w->Verify1->trigger();
+    runUntilIdle();
+    EXPECT_EQ(w->uMessage->text(), "File verified");
+    EXPECT_EQ(background(w->uMessage), QColor(0x00, 0xFF, 0x00));
+
+    QByteArray changed = image;
+    changed[20000] = char(~changed[20000]);
+    writeFile(exedir + "back.bin", changed);
+    w->Verify1->trigger();
+    runUntilIdle();
+    EXPECT_EQ(w->uMessage->text(), "Verify Error");
+    EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+}
+
+// A product chosen while a transfer runs changes nothing of that transfer.
+TEST_F(DownloadWindowTest, ProductChangeDuringATransferKeepsItsGeometry)
+{
+    const QByteArray image = randomBytes(15360, 12);
+    for (int to : {3, 9, 2}) {
+        SCOPED_TRACE(to);
+        w.reset();
+        sim.memory.fill(0xFF);
+        sim.frames = 0;
+        sim.ended = false;
+        makeWindow();
+        chooseProduct(0);   // 120 pages of 128
+        state.firmwarefile = exedir + "fw.bin";
+        writeFile(state.firmwarefile, image);
+        w->downloadkClick();
+        runUntilIdle([&](int n) {
+            if (n == 500)
+                chooseProduct(to);
+        });
+        EXPECT_EQ(state.settings.pagecount(), to == 9 ? 64 : to == 3 ? 160 : 120);
+        EXPECT_EQ(w->uMessage->text(), "Finished");
+        waitFor([&] { return sim.ended; });
+        EXPECT_EQ(sim.frames, 1 + 120 * 17 + 1);
+        EXPECT_EQ(memory(0, 15360), image);
+        EXPECT_EQ(memory(15360, 65536 - 15360), QByteArray(65536 - 15360, char(0xFF)));
+
+        // An upload into a new file keeps its size, whatever is chosen meanwhile.
+        chooseProduct(0);
+        answers << exedir + "up.bin";
+        QFile::remove(exedir + "up.bin");
+        w->UploadClick();
+        runUntilIdle([&](int n) {
+            if (n == 300)
+                chooseProduct(to);
+        });
+        EXPECT_EQ(w->uMessage->text(), "File saved");
+        EXPECT_EQ(readFile(exedir + "up.bin"), image);
+    }
+}
+
+// A port that is open but cannot send refuses every transfer; one chosen again
+// or gone away ends the transfer that runs.
+TEST_F(DownloadWindowTest, TransfersNeedAReadyPort)
+{
+    withImage(0x11);
+    w->transfer.link.portready = false;   // as after a failed write
+    answers << exedir + "up.bin";
+    w->downloadkClick();
+    w->UploadClick();
+    w->VerifyClick();
+    EXPECT_EQ(boxTexts(), QStringList(3, "Serial Port not open"));
+    EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+    EXPECT_TRUE(dialogs.isEmpty());
+    for (int i = 0; i < 30; ++i)
+        tick();
+    EXPECT_EQ(sim.frames, 0);
+    EXPECT_NE(w->uMessage->text(), "Finished");
+}
+
+TEST_F(DownloadWindowTest, ChoosingThePortStopsTheRunningTransfer)
+{
+    withImage(0x22, 40);
+    int framesAtChoice = -1;
+    duringChooser = [&] {
+        framesAtChoice = sim.frames;
+        // The timer keeps running while the chooser is open.
+        for (int i = 0; i < 3000; ++i)
+            w->transfer.Timer1Timer();
+    };
+    w->SelcomClick();
+    EXPECT_EQ(framesAtChoice, 40);
+    EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+    EXPECT_EQ(w->transfer.mode, TPageTransfer::mNone);
+    EXPECT_FALSE(w->transfer.progfile.isOpen());
+    EXPECT_NE(w->uMessage->text(), "Finished");
+    EXPECT_EQ(w->Selcom->text(), "COM9");
+    EXPECT_TRUE(w->transfer.link.portready);
+    EXPECT_EQ(state.settings.comport(), 9);
+    waitFor([&] { return false; }, 100);
+    EXPECT_EQ(sim.frames, 40);
+}
+
+TEST_F(DownloadWindowTest, UnpluggedDeviceEndsTheTransferInRed)
+{
+    withImage(0x33, 20);
+    sim.unplug();
+    ASSERT_TRUE(waitFor([&] {
+        tick();
+        return w->transfer.state == TPageTransfer::sIdle;
+    }, 10000));
+    EXPECT_EQ(w->uMessage->text(), "Abort No Coms");
+    EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+    EXPECT_FALSE(w->transfer.progfile.isOpen());
+    EXPECT_EQ(w->Selcom->text(), "Com?");
+    for (int i = 0; i < 30; ++i)
+        w->transfer.Timer1Timer();
+    EXPECT_EQ(w->uMessage->text(), "Abort No Coms");
+}
+
+TEST_F(DownloadWindowTest, PortChoiceThatFails)
+{
+    makeWindow();
+    chooserPort = 90;   // /dev/ttyACM25: no such device
+    w->SelcomClick();
+    EXPECT_EQ(boxTexts(), QStringList{"Com Port Invalid"});
+    EXPECT_EQ(w->Selcom->text(), "Com?");
+    EXPECT_FALSE(w->transfer.link.portready);
+    EXPECT_EQ(state.settings.comport(), 90);
+    TDownloadSettings stored(exedir);
+    ASSERT_TRUE(stored.readconfig());
+    EXPECT_EQ(stored.comport(), 90);
+    w->downloadkClick();
+    EXPECT_EQ(boxTexts().last(), "Serial Port not open");
+}
+
+TEST_F(DownloadWindowTest, Manuals)
+{
+    makeWindow();
+    writeFile(exedir + "download.pdf", "%PDF");
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("download_fr.pdf"), "%PDF");
+
+    w->English1->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(exedir + "download.pdf"));
+    w->French1->trigger();
+    EXPECT_EQ(boxTexts(), QStringList{"download_fr.pdf  Not Found"});
+
+    // A manual chosen in another folder is looked for in the program folder only.
+    answers << elsewhere.filePath("download_fr.pdf") << exedir + "download.pdf";
+    w->All1->trigger();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].directory, exedir);
+    EXPECT_EQ(dialogs[0].selectFile, "ZeRuvadu.pdf");
+    EXPECT_EQ(dialogs[0].defaultSuffix, "pdf");
+    EXPECT_EQ(dialogs[0].nameFilters, QStringList{"PDF Manuals (*.pdf *.PDF)"});
+    EXPECT_EQ(boxTexts().last(), "download_fr.pdf  Not Found");
+    w->All1->trigger();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(state.firmwarefile, QString());
+}
+
+TEST_F(DownloadWindowTest, LeftButtonProposesTheImagesOfTheProduct)
+{
+    makeWindow();
+    chooseProduct(0);
+    QTest::mousePress(w->SelProg, Qt::LeftButton);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].selectFile, "");
+    EXPECT_EQ(dialogs[0].nameFilters.value(0), "TESSEL*.bin");
+    EXPECT_EQ(dialogs[0].selectedNameFilter, "TESSEL*.bin");
+    EXPECT_FALSE(w->downloadk->isEnabled());   // cancelled
+}
+
+TEST_F(DownloadWindowTest, ExitStopsTheTimerAndCloses)
+{
+    makeWindow();
+    w->transfer.startTimer();
+    w->show();
+    w->Exit1->trigger();
+    EXPECT_FALSE(w->transfer.timerActive());
+    EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace
