@@ -103,6 +103,12 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     };
     main->SelFunctionF = SelFunctionF;
     main->Downloadf = Downloadf;
+    main->GPOF = GPOF;
+    main->tcenterF = tcenterF;
+    main->loopf = loopf;
+    main->DefFormat = DefFormat;
+    main->SetgainF = SetgainF;
+    main->SelFormatF = SelFormatF;
     SelFunctionF->OnDressed = [main](TJyeButton *) { main->updmacrolable(); };
     Downloadf->OnKeyblockRead = [main] { main->setkbdval(); };
     main->OnClosed = [] { QCoreApplication::quit(); };

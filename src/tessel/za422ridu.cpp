@@ -162,6 +162,8 @@ Tza422ridf::Tza422ridf(TesselState &state, QWidget *parent) : TJyForm(parent), s
     Timer1->setInterval(100);
 
     buildmenus();
+    connectkeyediting();
+    connectcommands();
     FormCreate();
 }
 

@@ -15,9 +15,16 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QTimer;
+class TDefFormat;
 class TDownloadf;
+class TGPOF;
 class TJyeButton;
+class TKeypadF;
+class TSelFormatF;
 class TSelFunctionF;
+class TSetgainF;
+class Tloopf;
+class TtcenterF;
 
 // A filled circle the pointer can press, as the jog wheel and its knob are drawn.
 class TShape : public QWidget {
@@ -61,6 +68,12 @@ public:
     // Windows created after this one; the program sets them before the first showing.
     TSelFunctionF *SelFunctionF = nullptr;
     TDownloadf *Downloadf = nullptr;
+    TGPOF *GPOF = nullptr;
+    TtcenterF *tcenterF = nullptr;
+    Tloopf *loopf = nullptr;
+    TDefFormat *DefFormat = nullptr;
+    TSetgainF *SetgainF = nullptr;
+    TSelFormatF *SelFormatF = nullptr;
     // The program's first command-line argument.
     QString firstargument;
 
@@ -133,6 +146,14 @@ public:
     void ApplicationEvents1ShowHint(const QString &hint);
 
     void Close1Click();
+
+    // ---- key editing: a press tests a key, Shift and a press edits its parameters
+    // (za422ridu_keys.cpp)
+    bool shiftheld = false;
+    void connectkeyediting();   // binds the keys' presses and the macro menu items
+
+    // ---- jog wheel and menu commands (za422ridu_commands.cpp)
+    void connectcommands();     // binds the wheel and the remaining menu items
 
     // The file dialogs' filter of key-definition files.
     static inline const QString kbdfilter = QStringLiteral("Binary Image File (*.bin)|*.BIN");
