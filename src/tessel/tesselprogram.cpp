@@ -27,7 +27,9 @@ void SetTesselVersion()
     JySetCompiledVersion(QStringLiteral(TESSEL_PRODUCT_NAME), QStringLiteral(TESSEL_FILE_VERSION));
 }
 
-TTesselProgram::TTesselProgram() = default;
+TTesselProgram::TTesselProgram() : state(ownstate) {}
+
+TTesselProgram::TTesselProgram(TesselState &external) : state(external) {}
 
 TTesselProgram::~TTesselProgram()
 {

@@ -35,6 +35,8 @@ struct TTesselStartOptions {
 class TTesselProgram {
 public:
     TTesselProgram();
+    // Runs on a state object of the caller's (tests).
+    explicit TTesselProgram(TesselState &external);
     ~TTesselProgram();
 
     // Runs the start-up up to the message loop. False: the program is to end now (a second
@@ -43,7 +45,11 @@ public:
     // Shows the main window and runs the message loop until it closes.
     int exec();
 
-    TesselState state;
+private:
+    TesselState ownstate;
+
+public:
+    TesselState &state;
     std::unique_ptr<QLockFile> lock;
 
     // The windows in their order of creation; the main window owns the others.

@@ -1,15 +1,10 @@
 // The main window over a real program folder: look of the keyboard types, keys from the
 // image, key-definition files, the picker on a right click, closing.
 
-#include "za422ridu.h"
+#include "mainwindowfixture.h"
 
-#include "JyeButton.h"
-#include "SelfunctionU.h"
-#include "comnumberu.h"
-#include "downloadu.h"
 #include "filesizelimit.h"
 #include "kbdsim.h"
-#include "programfolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,57 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    ProgramFolder folder;
-    TesselState st;
-    std::unique_ptr<Tza422ridf> w;
-    TSelFunctionF *picker = nullptr;
-    TComNumberF *chooser = nullptr;
-    TDownloadf *link = nullptr;
-
-    void TearDown() override { w.reset(); }
-
-    // Creates the window as the program does; `show` runs its first showing.
-    void create(bool show = true)
-    {
-        w.reset(JyCreateForm<Tza422ridf>(st));
-        picker = new TSelFunctionF(st, w.get());
-        chooser = new TComNumberF(w.get());
-        link = new TDownloadf(st, *chooser, w.get());
-        w->SelFunctionF = picker;
-        w->Downloadf = link;
-        picker->OnDressed = [this](TJyeButton *) { w->updmacrolable(); };
-        link->OnKeyblockRead = [this] { w->setkbdval(); };
-        if (show) {
-            w->show();
-            // Port 1 of this machine may or may not open; that is not what is tested here.
-            folder.messages.removeIf([](const TMessage &m) { return m.text == "Com Port Invalid"; });
-        }
-    }
-    QStringList captions() const
-    {
-        QStringList c;
-        for (TJyeButton *k : w->keys)
-            c << k->Caption();
-        return c;
-    }
-    QByteArray image(int type) const
-    {
-        return type == 0 ? QByteArray(reinterpret_cast<const char *>(st.machinekbd.bytes.data()), 484)
-                         : QByteArray(reinterpret_cast<const char *>(st.monitorkbd.bytes.data()), 364);
-    }
-    // A settings record naming a key-definition file that exists.
-    void settingsWithFile(const QString &file, int kbdtype = 0)
-    {
-        TKbdSettings ks(folder.prog());
-        ks.setCurfile(file);
-        ks.setLastdir(folder.prog());
-        ks.setKbdtype(kbdtype);
-        ASSERT_TRUE(ks.saveconfig());
-    }
-};
 
 TEST_F(MainWindowTest, FreshStartShowsTheDesignKeysInTheMachineLook)
 {
@@ -140,7 +84,7 @@ TEST_F(MainWindowTest, SaveAsWritesTheImageAndReopenDressesTheKeys)
     EXPECT_EQ(folder.requests.last().filter, "Binary Image File (*.bin)|*.BIN");
 
     // A fresh program start reloads it.
-    w.reset();
+    end();
     st = TesselState();
     create();
     EXPECT_EQ(st.kbdsettings.kbdtype(), 1);
@@ -290,7 +234,7 @@ TEST_F(MainWindowTest, RightClickOpensThePickerAndDressesTheKey)
 
     // The key's hint goes to the status bar.
     QStatusTipEvent tip(key->statusTip());
-    QApplication::sendEvent(w.get(), &tip);
+    QApplication::sendEvent(w, &tip);
     EXPECT_TRUE(w->StatusBar1->panel(2)->text().startsWith("$3D:- "));
 }
 
@@ -369,7 +313,7 @@ TEST_F(MainWindowTest, TypeTwoSavesNothing)
     EXPECT_EQ(ProgramFolder::read(folder.path("two.bin")), two);
 
     // A settings record naming another type behaves the same.
-    w.reset();
+    end();
     st = TesselState();
     TKbdSettings ks(folder.prog());
     ks.setKbdtype(7);
