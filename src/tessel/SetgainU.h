@@ -4,36 +4,13 @@
 // it has a value) Tag, shows the dialog and reads Tag back whatever the result:
 // there is no Cancel, so closing the window keeps the stepped value.
 
+#include "modal.h"
+
 #include <QDialog>
 #include <functional>
 
 class QLabel;
 class QPushButton;
-
-// The test seam of a dialog D that callers show modally: while D::ShowHook() is
-// set, showmodal prepares the dialog as for a showing and lets the hook act in
-// place of the user; otherwise the dialog runs modally.
-template <class D>
-struct TShowHook {
-    static std::function<void(D &)> &ShowHook()
-    {
-        static std::function<void(D &)> hook;
-        return hook;
-    }
-
-protected:
-    static int showmodal(D &dialog, const std::function<void()> &prepare = {})
-    {
-        if (const auto hook = ShowHook()) { // a copy: the hook may clear the seam
-            dialog.setResult(0);
-            if (prepare)
-                prepare();
-            hook(dialog);
-            return dialog.result();
-        }
-        return dialog.exec();
-    }
-};
 
 class TSetgainF : public QDialog, public TShowHook<TSetgainF> {
     Q_OBJECT
