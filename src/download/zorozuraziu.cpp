@@ -13,12 +13,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include "JyAppU.h"
 #include "comnumberu.h"
+#include "filedialog.h"
 #include "messages.h"
 #include "products.h"
 
@@ -96,18 +96,8 @@ TQtFileDialog qtFileDialog(const TFileDialogRequest &request, bool save, const Q
     d.directory = request.initialDir;
     d.defaultSuffix = defaultSuffix.startsWith(QLatin1Char('.')) ? defaultSuffix.mid(1) : defaultSuffix;
 
-    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
-    const QStringList parts = request.filter.split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        description.remove(trailingPatterns);
-        QStringList patterns;
-        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns << p.trimmed() << p.trimmed().toLower() << p.trimmed().toUpper();
-        patterns.removeDuplicates();
-        d.nameFilters << description.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
-                             + QLatin1Char(')');
-    }
+    // Linux matches names by case: each pattern is offered in both cases.
+    d.nameFilters = jy::QtFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
 
     const QString name = request.fileName;
     if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
