@@ -190,10 +190,16 @@ bool TKbdSettings::saveconfig(QString *error)
     title(QStringLiteral("Splash1i"));
     title(QStringLiteral("Splash1j +path_root"));
     title(QStringLiteral("Splash1k"));
-    // Written to a temporary file and renamed over the old one, so a failed save keeps
-    // the previous settings instead of deleting them first.
-    const jy::TSaveResult r =
-        jy::savewhole(configpath(), reinterpret_cast<const char *>(bytes.data()), qint64(size));
+    const QByteArray record(reinterpret_cast<const char *>(bytes.data()), qsizetype(size));
+    // A file that already holds the record byte for byte is left as it is: the start-up
+    // rewrites it twice, and each rewrite waits for the disk.
+    QFile current(configpath());
+    const bool same = current.open(QIODevice::ReadOnly) && current.size() == qint64(size)
+                      && current.read(qint64(size) + 1) == record;
+    current.close();
+    // Otherwise written to a temporary file and renamed over the old one, so a failed save
+    // keeps the previous settings instead of deleting them first.
+    const jy::TSaveResult r = same ? jy::TSaveResult{} : jy::savewhole(configpath(), record);
     if (!r) {
         fail(fileerrortext(r.error, r.err), error);
         return false;

@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -59,6 +60,34 @@ TEST_F(KbdSettingsTest, FirstStartHoldsTheDefaultsAndTheFirstSaveWritesThem)
     ASSERT_TRUE(s.saveconfig());
     EXPECT_EQ(readall(inifile()), recordbytes(s));
     EXPECT_EQ(QFileInfo(inifile()).size(), 524);
+}
+
+// A save of what the file already holds leaves the file itself alone; any change replaces it.
+TEST_F(KbdSettingsTest, SaveOfAnUnchangedRecordLeavesTheFile)
+{
+    auto inode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(inifile()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    TKbdSettings s(progdir());
+    ASSERT_TRUE(s.saveconfig());
+    const ino_t first = inode();
+    QString caption = "none";
+    s.OnCaption = [&](const QString &c) { caption = c; };
+    s.setCurfile("/data/studio.bin");
+    ASSERT_TRUE(s.saveconfig());
+    const ino_t second = inode();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(caption, "studio.bin");
+    caption.clear();
+    ASSERT_TRUE(s.saveconfig());
+    EXPECT_EQ(inode(), second);
+    EXPECT_EQ(caption, "studio.bin");
+    EXPECT_EQ(readall(inifile()), recordbytes(s));
+    // A file that differs in length only is rewritten too.
+    writeall(inifile(), recordbytes(s) + "x");
+    ASSERT_TRUE(s.saveconfig());
+    EXPECT_EQ(readall(inifile()), recordbytes(s));
 }
 
 TEST(KbdSettings, ProgramFolderIsTheExecutablesByDefault)
