@@ -153,6 +153,7 @@ public:
     void connectkeyediting();   // binds the keys' presses and the macro menu items
     void key2MouseDown(TJyeButton *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint pos);
     void key11MouseDown(TJyeButton *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint pos);
+    void keydown(TJyeButton *key, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool toprow);
     // A plain press sends the key's code; with Shift it opens the key's editor.
     void newkeyClick(TJyeButton *key);
     void RemoteClick(TJyeButton *key);    // machine control: cues, loops, macros

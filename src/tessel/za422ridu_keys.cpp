@@ -65,20 +65,22 @@ void Tza422ridf::connectkeyediting()
 
 void Tza422ridf::key2MouseDown(TJyeButton *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint)
 {
-    if (Button != Qt::LeftButton)
-        return;
-    shiftheld = Shift.testFlag(Qt::ShiftModifier);
-    st.toprow = true;
-    newkeyClick(Sender);
+    keydown(Sender, Button, Shift, true);
 }
 
 void Tza422ridf::key11MouseDown(TJyeButton *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint)
 {
-    if (Button != Qt::LeftButton)
+    keydown(Sender, Button, Shift, false);
+}
+
+void Tza422ridf::keydown(TJyeButton *key, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool toprow)
+{
+    // Only the left button tests or edits; Ctrl and Alt do not matter.
+    if (button != Qt::LeftButton)
         return;
-    shiftheld = Shift.testFlag(Qt::ShiftModifier);
-    st.toprow = false;
-    newkeyClick(Sender);
+    shiftheld = shift.testFlag(Qt::ShiftModifier);
+    st.toprow = toprow;
+    newkeyClick(key);
 }
 
 void Tza422ridf::newkeyClick(TJyeButton *key)

@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -561,21 +560,11 @@ TEST_F(KeysTest, ConnectWindowOpensOnItsBlockAfterTheKeysGoIntoTheImage)
 TEST_F(KeysTest, PlainLeftPressSendsTheKeyCodeToTheKeyboard)
 {
     TKbdSim sim;
-    ASSERT_TRUE(sim.isOpen());
-    qputenv("JY_COM1", sim.slavePath().toLocal8Bit());
-    create();
-    qunsetenv("JY_COM1");
-    ASSERT_TRUE(link->link.portready);
-    w->mcnctrl->trigger();
+    ASSERT_NO_FATAL_FAILURE(createOnKeyboard(sim));
     auto frame = [](int code) {
         return QByteArray::fromHex("01B8") + char(code) + char((0x01 + 0xB8 + code) & 0xFF);
     };
-    auto waitframes = [&](qsizetype n) {
-        QElapsedTimer t;
-        t.start();
-        while (sim.frames.size() < n && t.elapsed() < 20000)
-            QTest::qWait(5);
-    };
+    auto waitframes = [&](qsizetype n) { waitFor([&] { return sim.frames.size() >= n; }); };
     // Dialogs of the keys act at once, so nothing waits for a person.
     TtcenterF::ShowHook() = [](TtcenterF &d) { d.done(1); };
     folder.modal = [](QDialog &d) { d.done(2); };
