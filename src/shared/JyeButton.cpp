@@ -208,10 +208,31 @@ void TJyeButton::paintEvent(QPaintEvent *)
     p.drawText((W - tw) / 2, (H - th) / 2 + fm.ascent(), FCaption);
 }
 
+void TJyeButton::droppress()
+{
+    if (FInMouseDown) {
+        FPressDropped = true;
+        return;
+    }
+    if (!FPressed)
+        return;
+    FPressed = false;
+    repaint();
+    if (OnUpdTimer)
+        OnUpdTimer(this, false);
+}
+
 void TJyeButton::press(QMouseEvent *event)
 {
+    FInMouseDown = true;
+    FPressDropped = false;
     if (OnMouseDown)
         OnMouseDown(this, event->button(), event->modifiers(), event->position().toPoint());
+    FInMouseDown = false;
+    if (FPressDropped) {
+        FPressDropped = false;
+        return;
+    }
     FPressButtons = event->buttons() | event->button();
     FPressShift = event->modifiers();
     FPressed = true;

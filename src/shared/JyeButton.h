@@ -89,6 +89,10 @@ public:
     void setCaption(const QString &value);
     bool Timedout() const { return FPressed; }
     void setTimedout(bool value);       // ends a held press as a right click
+    // Ends a press whose release will not come here, firing no click: a modal window
+    // opened from OnMouseDown takes the mouse, and its release with it. Called from
+    // OnMouseDown, the press does not begin.
+    void droppress();
     bool TabStop() const { return FTabStop; }
     void setTabStop(bool value);
     // The caption's colour; an enabled paint sets it to the light state's text colour.
@@ -130,4 +134,6 @@ private:
     Qt::MouseButtons FPressButtons;
     Qt::KeyboardModifiers FPressShift;
     bool FPressed = false;
+    bool FInMouseDown = false;
+    bool FPressDropped = false;
 };

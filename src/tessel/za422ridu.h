@@ -149,8 +149,17 @@ public:
 
     // ---- key editing: a press tests a key, Shift and a press edits its parameters
     // (za422ridu_keys.cpp)
-    bool shiftheld = false;
+    bool shiftheld = false;     // the last press held Shift
     void connectkeyediting();   // binds the keys' presses and the macro menu items
+    void key2MouseDown(TJyeButton *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint pos);
+    void key11MouseDown(TJyeButton *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint pos);
+    void keydown(TJyeButton *key, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool toprow);
+    // A plain press sends the key's code; with Shift it opens the key's editor.
+    void newkeyClick(TJyeButton *key);
+    void RemoteClick(TJyeButton *key);    // machine control: cues, loops, macros
+    void MonitorClick(TJyeButton *key);   // monitor control: levels, Shift layer, formats
+    void selectformat(TJyeButton *key);   // a User key's format on the layer shown
+    void MacroAClick(QAction *Sender);    // Set > ZK/QK Macro > A: .. H:
 
     // ---- jog wheel and menu commands (za422ridu_commands.cpp)
     void connectcommands();     // binds the wheel and the remaining menu items

@@ -449,6 +449,47 @@ TEST(JyeButtonInput, PressAndRelease)
     }
 }
 
+// A press whose release is taken by a modal window (opened from OnMouseDown) must not
+// leave the button drawn pressed, nor fire a click on some later release.
+TEST(JyeButtonInput, DroppedPressEndsWithoutAClick)
+{
+    const Qt::MouseButtons none, L = Qt::LeftButton;
+    struct Case {
+        const char *name;
+        bool fromMouseDown;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"dropped in OnMouseDown: the press never begins", true, {"down", "up"}},
+        {"dropped while held: the press ends at once", false, {"down", "upd1", "upd0", "up"}},
+    };
+    for (const Case &c : cases) {
+        TJyeButton b;
+        EventLog log(b);
+        if (c.fromMouseDown)
+            b.OnMouseDown = [&](TJyeButton *s, Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+                log.events.push_back("down");
+                s->droppress();
+            };
+        mouse(b, QEvent::MouseButtonPress, Qt::LeftButton, L);
+        if (!c.fromMouseDown)
+            b.droppress();
+        EXPECT_FALSE(b.Timedout()) << c.name;
+        mouse(b, QEvent::MouseButtonRelease, Qt::LeftButton, none);
+        EXPECT_EQ(log.events, c.events) << c.name;
+
+        // The next press is an ordinary one.
+        log.events.clear();
+        b.OnMouseDown = nullptr;
+        mouse(b, QEvent::MouseButtonPress, Qt::LeftButton, L);
+        EXPECT_TRUE(b.Timedout()) << c.name;
+        mouse(b, QEvent::MouseButtonRelease, Qt::LeftButton, none);
+        EXPECT_EQ(log.events, (std::vector<std::string>{"upd1", "click", "upd0", "up"})) << c.name;
+    }
+    TJyeButton idle;
+    idle.droppress();   // nothing held: nothing happens
+    EXPECT_FALSE(idle.Timedout());
+}
+
 TEST(JyeButtonInput, TimedoutReadsThePressedFlag)
 {
     TJyeButton b;

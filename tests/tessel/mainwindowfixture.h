@@ -6,10 +6,14 @@
 #include "SelfunctionU.h"
 #include "comnumberu.h"
 #include "downloadu.h"
+#include "kbdsim.h"
 #include "programfolder.h"
 #include "tesselprogram.h"
 #include "za422ridu.h"
 
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
 #include <memory>
 
 class MainWindowTest : public ::testing::Test {
@@ -43,6 +47,25 @@ protected:
             // Port 1 of this machine may or may not open; that is not what is tested here.
             folder.messages.removeIf([](const TMessage &m) { return m.text == "Com Port Invalid"; });
         }
+    }
+    // The program with the keyboard simulator as port 1, in the machine-control look.
+    void createOnKeyboard(TKbdSim &sim)
+    {
+        ASSERT_TRUE(sim.isOpen());
+        qputenv("JY_COM1", sim.slavePath().toLocal8Bit());
+        create();
+        qunsetenv("JY_COM1");
+        ASSERT_TRUE(link->link.portready);
+        w->mcnctrl->trigger();
+    }
+    // Runs the event loop until cond holds, within a guard far beyond any answer's time.
+    static bool waitFor(const std::function<bool()> &cond)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond() && t.elapsed() < 20000)
+            QTest::qWait(5);
+        return cond();
     }
     QStringList captions() const
     {

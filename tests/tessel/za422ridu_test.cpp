@@ -353,21 +353,9 @@ TEST_F(MainWindowTest, ClosingRewritesTheSettingsAndAsksAboutChanges)
 TEST_F(MainWindowTest, DownloadAndUploadThroughTheConnectWindow)
 {
     TKbdSim sim;
-    ASSERT_TRUE(sim.isOpen());
-    qputenv("JY_COM1", sim.slavePath().toLocal8Bit());
-    create();
-    qunsetenv("JY_COM1");
-    ASSERT_TRUE(link->link.portready);
-    w->mcnctrl->trigger();
+    ASSERT_NO_FATAL_FAILURE(createOnKeyboard(sim));
     w->keys[5]->Tag = 61;
 
-    auto waitFor = [](const std::function<bool()> &cond) {
-        QElapsedTimer t;
-        t.start();
-        while (!cond() && t.elapsed() < 20000)
-            QTest::qWait(5);
-        return cond();
-    };
     auto run = [&](QPushButton *button) {
         link->LoadkeyClick(button);
         link->Timer1->stop();   // ticked here, each once the answer is in
