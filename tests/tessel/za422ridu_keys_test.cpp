@@ -375,8 +375,7 @@ TEST_F(KeysTest, UserKeysChooseTheFormatOfTheirSlotOnTheLayerShown)
         {"User-A shift: slot 8", true, 48, 8, 8, 1, Close::Ok, 1, 8, "fmt1"},
         {"User-B shift: slot 9", true, 49, 9, 9, 12, Close::Return, 12, 9, "fmt12"},
         {"no line chosen keeps the slot", false, 51, 3, 4, -1, Close::Ok, 4, 4, "fmt4"},
-        {"a slot naming no format opens with no line and stays", false, 52, 4, 20, -2, Close::Ok, 20, -1,
-         "User-E"},
+        {"a slot naming no format opens with no line and stays", false, 52, 4, 20, -2, Close::Ok, 20, -1, ""},
         {"User-I shift: no slot, nothing opens", true, 56, -1, 0, 0, Close::Ok, 0, 0, ""},
         {"User-J shift: no slot, nothing opens", true, 57, -1, 0, 0, Close::Ok, 0, 0, ""},
     };

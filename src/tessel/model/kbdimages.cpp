@@ -316,6 +316,9 @@ QString TMonitorKbd::usercaption(int code, bool shiftlayer) const
 {
     if (const auto name = userformatname(code, shiftlayer))
         return *name;
+    // A slot that holds no format number (16 or more) names nothing.
+    if (userslot(code, shiftlayer))
+        return QString();
     return keyfunction(monitorfunctions, code).captiontext();
 }
 

@@ -248,8 +248,8 @@ struct TMonitorKbd : TKbdImage<364> {
     std::optional<int> userformat(int code, bool shiftlayer) const;
     // Name of that format, nullopt when there is none (the key then keeps its table caption).
     std::optional<QString> userformatname(int code, bool shiftlayer) const;
-    // Caption of a User key: the name of its format, or, when its slot does not
-    // exist or names no format, the key's own caption from the monitor table.
+    // Caption of a User key: the name of its format; empty when its slot holds 16 or more;
+    // when its slot does not exist, the key's own caption from the monitor table.
     QString usercaption(int code, bool shiftlayer) const;
     // Stores format f in the key's slot. False (nothing written) when the slot does
     // not exist or f is outside 0..15.

@@ -192,7 +192,7 @@ TEST(KeyFunctions, ColourToQColor)
     EXPECT_EQ(toQColor(clFuchsia).alpha(), 255);
 }
 
-TEST(UserKeys, CaptionFallsBackToTheTableCaption)
+TEST(UserKeys, CaptionOfTheSlotsFormat)
 {
     TMonitorKbd m;
     m.setdefaults();
@@ -200,8 +200,12 @@ TEST(UserKeys, CaptionFallsBackToTheTableCaption)
     EXPECT_EQ(m.usercaption(56, true), "User-I"); // slot 16 does not exist
     EXPECT_EQ(m.usercaption(57, true), "User-J");
     EXPECT_EQ(m.usercaption(60, true), "");      // code 60 has no row: row 0
-    m.setFormatassign(0, 40);
-    EXPECT_EQ(m.usercaption(48, false), "User-A");
+    m.setFormatassign(0, 40);   // names no format
+    EXPECT_EQ(m.usercaption(48, false), "");
+    m.setFormatassign(0, 16);
+    EXPECT_EQ(m.usercaption(48, false), "");
+    m.setFormatassign(0, 15);
+    EXPECT_EQ(m.usercaption(48, false), m.formatname(15));
 }
 
 } // namespace
