@@ -57,6 +57,9 @@ protected:
 QImage windowpicture(QWidget &window)
 {
     const QRect outer = window.frameGeometry();
+    // The menu that ran the command has just closed: draw the window over the place it
+    // left before the screen is copied, or the picture shows the menu.
+    window.repaint();
     if (QScreen *screen = window.screen()) {
         const QImage shot =
             screen->grabWindow(0, outer.x() - screen->geometry().x(), outer.y() - screen->geometry().y(),
