@@ -6,6 +6,7 @@
 #include "SelfunctionU.h"
 #include "comnumberu.h"
 #include "downloadu.h"
+#include "kbdsim.h"
 #include "programfolder.h"
 #include "tesselprogram.h"
 #include "za422ridu.h"
@@ -43,6 +44,16 @@ protected:
             // Port 1 of this machine may or may not open; that is not what is tested here.
             folder.messages.removeIf([](const TMessage &m) { return m.text == "Com Port Invalid"; });
         }
+    }
+    // As create(), with the keyboard simulator as port 1, open, in the machine look.
+    void createWithKeyboard(TKbdSim &sim)
+    {
+        ASSERT_TRUE(sim.isOpen());
+        qputenv("JY_COM1", sim.slavePath().toLocal8Bit());
+        create();
+        qunsetenv("JY_COM1");
+        ASSERT_TRUE(link->link.portready);
+        w->mcnctrl->trigger();
     }
     QStringList captions() const
     {

@@ -42,12 +42,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(sim.isOpen());
-        qputenv("JY_COM1", sim.slavePath().toLocal8Bit());
-        create();
-        qunsetenv("JY_COM1");
-        ASSERT_TRUE(link->link.portready);
-        w->mcnctrl->trigger();
+        createWithKeyboard(sim);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(w->Timer1->interval(), 100);
         ASSERT_FALSE(w->Timer1->isActive());
         w->Timer1->setInterval(24 * 3600 * 1000);

@@ -353,12 +353,8 @@ TEST_F(MainWindowTest, ClosingRewritesTheSettingsAndAsksAboutChanges)
 TEST_F(MainWindowTest, DownloadAndUploadThroughTheConnectWindow)
 {
     TKbdSim sim;
-    ASSERT_TRUE(sim.isOpen());
-    qputenv("JY_COM1", sim.slavePath().toLocal8Bit());
-    create();
-    qunsetenv("JY_COM1");
-    ASSERT_TRUE(link->link.portready);
-    w->mcnctrl->trigger();
+    createWithKeyboard(sim);
+    ASSERT_FALSE(HasFatalFailure());
     w->keys[5]->Tag = 61;
 
     auto waitFor = [](const std::function<bool()> &cond) {
