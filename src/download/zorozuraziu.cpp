@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include "comnumberu.h"
 #include "filedialog.h"
 #include "messages.h"
+#include "shellopen.h"
 #include "products.h"
 
 namespace {
@@ -363,11 +363,7 @@ void TZoRozuraziF::openfile(const QString &name)
         jy::ShowMessage(name + QStringLiteral("  Not Found"));
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(path);
-    if (auto &hook = DownloadHooks().openDocument)
-        hook(url);
-    else
-        QDesktopServices::openUrl(url);
+    jy::OpenDocument(path);
 }
 
 void TZoRozuraziF::About1Click()

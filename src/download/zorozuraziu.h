@@ -43,7 +43,6 @@ TQtFileDialog qtFileDialog(const TFileDialogRequest &request, bool save, const Q
 // Seams of everything in the downloader that waits for a person or leaves the program.
 struct TDownloadHooks {
     std::function<QString(const TQtFileDialog &)> fileDialog;   // unset: a QFileDialog; empty = cancelled
-    std::function<bool(const QUrl &)> openDocument;             // unset: the desktop's viewer
     std::function<int(QDialog &)> modal;                        // splash and About; unset: exec()
 };
 TDownloadHooks &DownloadHooks();

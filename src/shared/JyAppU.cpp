@@ -2,6 +2,7 @@
 
 #include "JyeButton.h"
 #include "messages.h"
+#include "modal.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -466,5 +467,5 @@ void ShowAbout()
 {
     auto form = std::make_unique<TJyApp>();
     form->AutoContinue = false;
-    form->exec();
+    jy::ShowModal(*form);
 }

@@ -111,6 +111,7 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     main->DefFormat = DefFormat;
     main->SetgainF = SetgainF;
     main->SelFormatF = SelFormatF;
+    main->ComNumberF = ComNumberF;
     SelFunctionF->OnDressed = [main](TJyeButton *) { main->updmacrolable(); };
     Downloadf->OnKeyblockRead = [main] { main->setkbdval(); };
     main->OnClosed = [] { QCoreApplication::quit(); };

@@ -163,6 +163,40 @@ public:
 
     // ---- jog wheel and menu commands (za422ridu_commands.cpp)
     void connectcommands();     // binds the wheel and the remaining menu items
+    class TComNumberF *ComNumberF = nullptr;   // Downloadf's port chooser; the program sets it
+
+    // The wheel: a press starts the 100 ms jog ticks, a release stops them with a jog of 0.
+    int jogstart = 0;              // pointer's screen X at the press
+    long double knobangle = 0;     // knob angle in radians, kept from drag to drag
+    bool jogfirst = false;         // the next tick is the drag's first
+    int jogprev = 0;               // the displacement the tick before found
+    void Shape1MouseDown(TShape *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint pos);
+    void Shape1MouseUp(TShape *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint pos);
+    void Timer1Timer();
+    void placeknob();
+    // A release that will not come (grab lost, window deactivated or hidden) ends the drag
+    // as a release would.
+    void jogreleaselost();
+
+    // The picture of the window and its mail.
+    QString jpegname() const;      // curfile with ".JPEG" for its extension
+    void Export1Click();
+    void mail1Click();
+
+    // Manuals and help.
+    void openfile(const QString &name);
+    void English1Click();
+    void French1Click();
+    void English2Click();
+    void French2Click();
+    void All1Click();
+    void About1Click();
+    void OnlineSupport1Click();
+
+    void Com1Click();
+    void EditFormats1Click();
+    void GPOSet1Click(QAction *Sender);
+    void Showclip1Click();
 
     // The file dialogs' filter of key-definition files.
     static inline const QString kbdfilter = QStringLiteral("Binary Image File (*.bin)|*.BIN");

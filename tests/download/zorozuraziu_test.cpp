@@ -26,6 +26,7 @@
 #include "firmwarefiles.h"
 #include "fwloadersim.h"
 #include "messages.h"
+#include "shellopen.h"
 #include "testfiles.h"
 #include "zorozuraziu.h"
 
@@ -68,7 +69,7 @@ protected:
     std::function<void()> duringChooser;
     QList<TQtFileDialog> dialogs;
     QStringList answers;   // file dialog answers, in order; none left = cancelled
-    QList<QUrl> opened;
+    QStringList opened;
     QStringList splashNames;
     int splashResult = 1;
 
@@ -93,8 +94,8 @@ protected:
             dialogs << d;
             return answers.isEmpty() ? QString() : answers.takeFirst();
         };
-        DownloadHooks().openDocument = [this](const QUrl &u) {
-            opened << u;
+        jy::OpenDocumentHook() = [this](const QString &path) {
+            opened << path;
             return true;
         };
         DownloadHooks().modal = [this](QDialog &d) {
@@ -110,6 +111,7 @@ protected:
         jy::MessageBoxHook() = nullptr;
         TComNumberF::ShowHook() = nullptr;
         DownloadHooks() = {};
+        jy::OpenDocumentHook() = nullptr;
         JyAppHooks() = {};
         qunsetenv("JY_COM9");
         qunsetenv("XDG_RUNTIME_DIR");
@@ -499,7 +501,7 @@ TEST_F(DownloadWindowTest, Manuals)
 
     w->English1->trigger();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(exedir + "download.pdf"));
+    EXPECT_EQ(opened[0], exedir + "download.pdf");
     w->French1->trigger();
     EXPECT_EQ(boxTexts(), QStringList{"download_fr.pdf  Not Found"});
 

@@ -9,6 +9,7 @@
 #include "kbdsim.h"
 #include "programfolder.h"
 #include "tesselprogram.h"
+#include "waitfor.h"
 #include "za422ridu.h"
 
 #include <QElapsedTimer>
@@ -57,15 +58,6 @@ protected:
         qunsetenv("JY_COM1");
         ASSERT_TRUE(link->link.portready);
         w->mcnctrl->trigger();
-    }
-    // Runs the event loop until cond holds, within a guard far beyond any answer's time.
-    static bool waitFor(const std::function<bool()> &cond)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!cond() && t.elapsed() < 20000)
-            QTest::qWait(5);
-        return cond();
     }
     QStringList captions() const
     {
