@@ -12,6 +12,7 @@
 #include "comnumberu.h"
 #include "downloadstate.h"
 #include "messages.h"
+#include "modal.h"
 #include "zorozuraziu.h"
 
 QString DownloadProgramName() { return QStringLiteral(DOWNLOAD_NAME); }
@@ -27,9 +28,7 @@ int ShowStartSplash()
 {
     auto form = std::make_unique<TJyApp>();
     form->AutoContinue = true;
-    if (auto &hook = DownloadHooks().modal)
-        return hook(*form);
-    return form->exec();
+    return jy::ShowModal(*form);
 }
 
 int DownloadStart(const QStringList &args, const TDownloadStartup &startup)

@@ -19,6 +19,7 @@
 #include "comnumberu.h"
 #include "filedialog.h"
 #include "messages.h"
+#include "modal.h"
 #include "shellopen.h"
 #include "products.h"
 
@@ -82,56 +83,24 @@ QAction *item(QMenu *menu, const QString &name, const QString &caption)
 
 } // namespace
 
-TDownloadHooks &DownloadHooks()
+namespace {
+
+// The model's request as the platform's chooser takes it. Typed names that do not exist
+// are taken, as the original dialogs took them; the model reports them.
+QString choosefile(const TFileDialogRequest &r, bool save, const QString &defaultExt = {})
 {
-    static TDownloadHooks hooks;
-    return hooks;
+    jy::TFileDialogRequest rq;
+    rq.save = save;
+    rq.title = r.title;
+    rq.initialDir = r.initialDir;
+    rq.filter = r.filter;
+    rq.fileName = r.fileName;
+    rq.defaultExt = defaultExt;
+    rq.mustExist = false;
+    return jy::GetFileName(rq).value_or(QString());
 }
 
-TQtFileDialog qtFileDialog(const TFileDialogRequest &request, bool save, const QString &defaultSuffix)
-{
-    TQtFileDialog d;
-    d.save = save;
-    d.title = request.title;
-    d.directory = request.initialDir;
-    d.defaultSuffix = defaultSuffix.startsWith(QLatin1Char('.')) ? defaultSuffix.mid(1) : defaultSuffix;
-
-    // Linux matches names by case: each pattern is offered in both cases.
-    d.nameFilters = jy::QtFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
-
-    const QString name = request.fileName;
-    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
-        // A wildcard name lists the files that match it.
-        const QString pattern = QFileInfo(name).fileName();
-        d.nameFilters.prepend(pattern);
-    } else {
-        d.selectFile = name;
-    }
-    if (!d.nameFilters.isEmpty())
-        d.selectedNameFilter = d.nameFilters.first();
-    return d;
-}
-
-QString TZoRozuraziF::runFileDialog(const TQtFileDialog &d)
-{
-    if (auto &hook = DownloadHooks().fileDialog)
-        return hook(d);
-    QFileDialog dlg(nullptr, d.title, d.directory);
-    dlg.setAcceptMode(d.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // Typed names that do not exist are taken, as the original dialogs took them.
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite);
-    dlg.setNameFilters(d.nameFilters);
-    if (!d.selectedNameFilter.isEmpty())
-        dlg.selectNameFilter(d.selectedNameFilter);
-    if (!d.defaultSuffix.isEmpty())
-        dlg.setDefaultSuffix(d.defaultSuffix);
-    if (!d.selectFile.isEmpty())
-        dlg.selectFile(d.selectFile);
-    if (dlg.exec() != QDialog::Accepted)
-        return {};
-    return dlg.selectedFiles().value(0);
-}
+} // namespace
 
 TZoRozuraziF::TZoRozuraziF(TDownloadState &state, TComNumberF &chooser, const QStringList &args, QWidget *parent)
     : QMainWindow(parent), model(state, *this), transfer(state, *this, serial), st(state), chooser(chooser)
@@ -351,7 +320,7 @@ void TZoRozuraziF::All1Click()
     req.initialDir = st.settings.exedir();
     req.fileName = QStringLiteral("ZeRuvadu.pdf");
     req.filter = QStringLiteral("PDF Manuals (*.pdf)|*.pdf;*.PDF");
-    const QString chosen = runFileDialog(qtFileDialog(req, false, QStringLiteral(".pdf")));
+    const QString chosen = choosefile(req, false, QStringLiteral(".pdf"));
     if (!chosen.isEmpty())
         openfile(QFileInfo(chosen).fileName());
 }
@@ -370,10 +339,7 @@ void TZoRozuraziF::About1Click()
 {
     TJyApp form;
     form.AutoContinue = false;
-    if (auto &hook = DownloadHooks().modal)
-        hook(form);
-    else
-        form.exec();
+    jy::ShowModal(form);
 }
 
 void TZoRozuraziF::Exit1Click()
@@ -418,5 +384,5 @@ void TZoRozuraziF::traceLine(const QString &line)
 
 void TZoRozuraziF::showMessage(const QString &text, const QString &detail) { jy::MessageBox(text, {}, detail); }
 
-QString TZoRozuraziF::openFileDialog(const TFileDialogRequest &r) { return runFileDialog(qtFileDialog(r, false)); }
-QString TZoRozuraziF::saveFileDialog(const TFileDialogRequest &r) { return runFileDialog(qtFileDialog(r, true)); }
+QString TZoRozuraziF::openFileDialog(const TFileDialogRequest &r) { return choosefile(r, false); }
+QString TZoRozuraziF::saveFileDialog(const TFileDialogRequest &r) { return choosefile(r, true); }

@@ -26,27 +26,6 @@ class QProgressBar;
 class QPushButton;
 class TComNumberF;
 
-// A file dialog in Qt's terms, as the downloader asks for it.
-struct TQtFileDialog {
-    bool save = false;
-    QString title;
-    QString directory;
-    QString selectFile;          // proposed name; empty when the model proposed a wildcard
-    QStringList nameFilters;     // "Description (*.a *.A)"; a wildcard name comes first
-    QString selectedNameFilter;
-    QString defaultSuffix;       // without the dot
-};
-// "Desc (*.bin)|*.BIN|..." and a proposed name (perhaps a wildcard) in Qt's form.
-// Patterns are offered in both cases, as the original system matched them.
-TQtFileDialog qtFileDialog(const TFileDialogRequest &request, bool save, const QString &defaultSuffix = {});
-
-// Seams of everything in the downloader that waits for a person or leaves the program.
-struct TDownloadHooks {
-    std::function<QString(const TQtFileDialog &)> fileDialog;   // unset: a QFileDialog; empty = cancelled
-    std::function<int(QDialog &)> modal;                        // splash and About; unset: exec()
-};
-TDownloadHooks &DownloadHooks();
-
 class TZoRozuraziF : public QMainWindow, public TDownloadView {
     Q_OBJECT
 public:
@@ -109,7 +88,6 @@ public:
     QString saveFileDialog(const TFileDialogRequest &r) override;
 
     static QColor colorOf(TColor c) { return QColor::fromRgb(c); }
-    static QString runFileDialog(const TQtFileDialog &d);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStringList>
 
 namespace jy {
 
@@ -25,14 +24,32 @@ QString QtFilter(const QString &filter)
                 name = name.left(open).trimmed();
         }
         QStringList patterns;
-        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            for (const QString &v : {p.trimmed(), p.trimmed().toLower(), p.trimmed().toUpper()})
-                if (!v.isEmpty() && !patterns.contains(v))
-                    patterns << v;
-        }
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << p.trimmed() << p.trimmed().toLower() << p.trimmed().toUpper();
+        patterns.removeAll(QString());
+        patterns.removeDuplicates();
         out << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
     }
     return out.join(QStringLiteral(";;"));
+}
+
+TQtFileDialog QtFileDialog(const TFileDialogRequest &request)
+{
+    TQtFileDialog d;
+    d.save = request.save;
+    d.mustExist = request.mustExist;
+    d.title = request.title;
+    d.directory = request.initialDir;
+    d.defaultSuffix = request.defaultExt.startsWith(QLatin1Char('.')) ? request.defaultExt.mid(1) : request.defaultExt;
+    d.nameFilters = QtFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    const QString &name = request.fileName;
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')))
+        d.nameFilters.prepend(QFileInfo(name).fileName());
+    else
+        d.selectFile = name;
+    if (!d.nameFilters.isEmpty())
+        d.selectedNameFilter = d.nameFilters.first();
+    return d;
 }
 
 std::optional<QString> GetFileName(const TFileDialogRequest &request, QWidget *parent)
@@ -40,20 +57,19 @@ std::optional<QString> GetFileName(const TFileDialogRequest &request, QWidget *p
     if (auto &hook = FileDialogHook())
         return hook(request);
 
-    QFileDialog dialog(parent, request.title, request.initialDir, QtFilter(request.filter));
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const TQtFileDialog d = QtFileDialog(request);
+    QFileDialog dialog(parent, d.title, d.directory);
+    dialog.setAcceptMode(d.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(d.save || !d.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The programs ask about an existing name themselves.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.defaultExt.isEmpty())
-        dialog.setDefaultSuffix(request.defaultExt.startsWith(QLatin1Char('.')) ? request.defaultExt.mid(1)
-                                                                                : request.defaultExt);
-    if (!request.fileName.isEmpty()) {
-        const QFileInfo fi(request.fileName);
-        if (fi.isAbsolute())
-            dialog.setDirectory(fi.absolutePath());
-        dialog.selectFile(fi.fileName());
-    }
+    dialog.setNameFilters(d.nameFilters);
+    if (!d.selectedNameFilter.isEmpty())
+        dialog.selectNameFilter(d.selectedNameFilter);
+    if (!d.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(d.defaultSuffix);
+    if (!d.selectFile.isEmpty())
+        dialog.selectFile(d.selectFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

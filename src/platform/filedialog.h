@@ -3,6 +3,7 @@
 // chooser, so that tests never wait for a person.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -15,9 +16,23 @@ struct TFileDialogRequest {
     QString title;        // empty: the chooser's own title
     QString initialDir;
     QString filter;       // "Name (*.a)|*.A|Other|*.b;*.c" as the programs write them
-    QString fileName;     // proposed name
+    QString fileName;     // proposed name; a wildcard name lists the files that match it
     QString defaultExt;   // ".pdf": added to a chosen name without extension
+    bool mustExist = true;   // an open chooser takes only files that exist
 };
+
+// The chooser a request gives, in Qt's terms.
+struct TQtFileDialog {
+    bool save = false;
+    bool mustExist = true;
+    QString title;
+    QString directory;
+    QString selectFile;          // proposed name; empty when a wildcard was proposed
+    QStringList nameFilters;     // "Description (*.a *.A)"; a wildcard name comes first
+    QString selectedNameFilter;
+    QString defaultSuffix;       // without the dot
+};
+TQtFileDialog QtFileDialog(const TFileDialogRequest &request);
 
 // The chosen file's full name; nullopt when the chooser was cancelled.
 std::optional<QString> GetFileName(const TFileDialogRequest &request, QWidget *parent = nullptr);

@@ -23,9 +23,11 @@
 #include "JyAppU.h"
 #include "comnumberu.h"
 #include "downloadstart.h"
+#include "filedialog.h"
 #include "firmwarefiles.h"
 #include "fwloadersim.h"
 #include "messages.h"
+#include "modal.h"
 #include "shellopen.h"
 #include "testfiles.h"
 #include "zorozuraziu.h"
@@ -67,7 +69,7 @@ protected:
     int prompts = 0;
     int chooserPort = 9;
     std::function<void()> duringChooser;
-    QList<TQtFileDialog> dialogs;
+    QList<jy::TQtFileDialog> dialogs;
     QStringList answers;   // file dialog answers, in order; none left = cancelled
     QStringList opened;
     QStringList splashNames;
@@ -90,18 +92,22 @@ protected:
             c.ComboBox1->setEditText(QStringLiteral("COM%1").arg(chooserPort));
             c.done(1);
         };
-        DownloadHooks().fileDialog = [this](const TQtFileDialog &d) {
-            dialogs << d;
-            return answers.isEmpty() ? QString() : answers.takeFirst();
+        jy::FileDialogHook() = [this](const jy::TFileDialogRequest &r) -> std::optional<QString> {
+            dialogs << jy::QtFileDialog(r);
+            const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+            if (answer.isEmpty())
+                return std::nullopt;
+            return answer;
         };
         jy::OpenDocumentHook() = [this](const QString &path) {
             opened << path;
             return true;
         };
-        DownloadHooks().modal = [this](QDialog &d) {
-            auto &app = static_cast<TJyApp &>(d);
-            splashNames << app.AppName->text() + " " + app.AppVersion->text();
-            return splashResult;
+        jy::ModalHook() = [this](QDialog &d) {
+            auto *app = qobject_cast<TJyApp *>(&d);
+            ASSERT_TRUE(app);
+            splashNames << app->AppName->text() + " " + app->AppVersion->text();
+            d.done(splashResult);
         };
         JyAppHooks().exePath = [this] { return exedir + "download"; };
     }
@@ -110,7 +116,8 @@ protected:
         w.reset();
         jy::MessageBoxHook() = nullptr;
         TComNumberF::ShowHook() = nullptr;
-        DownloadHooks() = {};
+        jy::FileDialogHook() = nullptr;
+        jy::ModalHook() = nullptr;
         jy::OpenDocumentHook() = nullptr;
         JyAppHooks() = {};
         qunsetenv("JY_COM9");

@@ -9,6 +9,7 @@
 
 #include "downloadstart.h"
 #include "messages.h"
+#include "modal.h"
 #include "zorozuraziu.h"
 
 int main(int argc, char **argv)
@@ -19,9 +20,9 @@ int main(int argc, char **argv)
         std::printf("message|%s|%s\n", qPrintable(text), qPrintable(caption));
         return jy::IDOK;
     };
-    DownloadHooks().modal = [](QDialog &) {
+    jy::ModalHook() = [](QDialog &d) {
         std::printf("splash\n");
-        return 2;
+        d.done(2);
     };
     const int rc = DownloadStart({});
     std::fflush(stdout);
