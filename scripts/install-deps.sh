@@ -8,6 +8,7 @@ packages=(
   libsimpleini-dev libjpeg62-turbo-dev
   googletest libgtest-dev libgmock-dev
   xdg-utils
+  fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
