@@ -327,12 +327,7 @@ void TZoRozuraziF::All1Click()
 
 void TZoRozuraziF::openfile(const QString &name)
 {
-    const QString path = st.settings.exedir() + name;
-    if (!QFileInfo(path).isFile()) {
-        jy::ShowMessage(name + QStringLiteral("  Not Found"));
-        return;
-    }
-    jy::OpenDocument(path);
+    jy::OpenFolderDocument(st.settings.exedir(), name);
 }
 
 void TZoRozuraziF::About1Click()

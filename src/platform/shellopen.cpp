@@ -1,5 +1,7 @@
 #include "shellopen.h"
 
+#include "messages.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -37,6 +39,16 @@ bool StartProgram(const QString &program, const QString &workdir)
     if (auto &hook = StartProgramHook())
         return hook(file, workdir);
     return QProcess::startDetached(file, {}, workdir);
+}
+
+void OpenFolderDocument(const QString &folder, const QString &name)
+{
+    const QString path = folder + name;
+    if (!QFileInfo(path).isFile()) {
+        ShowMessage(name + QStringLiteral("  Not Found"));
+        return;
+    }
+    OpenDocument(path);
 }
 
 } // namespace jy

@@ -13,6 +13,10 @@ namespace jy {
 bool OpenDocument(const QString &path);
 std::function<bool(const QString &path)> &OpenDocumentHook();
 
+// Opens the document `name` of the folder (with its trailing separator); when there is no
+// such file, a message shows the name followed by "  Not Found".
+void OpenFolderDocument(const QString &folder, const QString &name);
+
 // Starts the program in the working folder and does not wait for it; false when it
 // could not start.
 bool StartProgram(const QString &program, const QString &workdir);

@@ -213,12 +213,7 @@ void Tza422ridf::mail1Click()
 
 void Tza422ridf::openfile(const QString &name)
 {
-    const QString path = st.kbdsettings.progdir() + name;
-    if (!QFileInfo(path).isFile()) {
-        jy::ShowMessage(name + QStringLiteral("  Not Found"));
-        return;
-    }
-    jy::OpenDocument(path);
+    jy::OpenFolderDocument(st.kbdsettings.progdir(), name);
 }
 
 void Tza422ridf::English1Click() { openfile(QStringLiteral("tessel.pdf")); }
