@@ -28,13 +28,14 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     TIoError e;
-    const bool done = makebinfile(hexFile, imageFile, p.pagesize, p.pagecount, &e);
+    QString made;
+    const bool done = makebinfile(hexFile, imageFile, p.pagesize, p.pagecount, &e, &made);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     if (!done) {
         std::fprintf(stderr, "%s %s\n", qPrintable(e.text), qPrintable(e.detail));
         return 1;
     }
-    std::printf("hex_bytes=%lld image_bytes=%lld seconds=%.4f\n", textBytes, QFileInfo(imageFile).size(), seconds);
+    std::printf("hex_bytes=%lld image_bytes=%lld seconds=%.4f\n", textBytes, QFileInfo(made).size(), seconds);
     std::printf("MB/s=%.1f\n", double(textBytes) / 1e6 / seconds);
     return 0;
 }

@@ -380,4 +380,9 @@ void TZoRozuraziF::traceLine(const QString &line)
 void TZoRozuraziF::showMessage(const QString &text, const QString &detail) { jy::MessageBox(text, {}, detail); }
 
 QString TZoRozuraziF::openFileDialog(const TFileDialogRequest &r) { return choosefile(r, false); }
-QString TZoRozuraziF::saveFileDialog(const TFileDialogRequest &r) { return choosefile(r, true); }
+QString TZoRozuraziF::saveFileDialog(const TFileDialogRequest &r)
+{
+    // A name the settings cannot hold whole is refused before Upload opens any file.
+    const QString name = choosefile(r, true);
+    return name.isEmpty() || model.uploadNameFits(name) ? name : QString();
+}

@@ -83,14 +83,31 @@ void TDownloadModel::SelProgMouseDown(bool rightButton)
     firmwareChosen(chosen);
 }
 
+bool TDownloadModel::nameFits(const QString &file)
+{
+    if (pathFits(file))
+        return true;
+    report(longNameError(file));
+    return false;
+}
+
+bool TDownloadModel::uploadNameFits(const QString &file)
+{
+    return nameFits(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".bin") : file);
+}
+
 void TDownloadModel::firmwareChosen(const QString &file)
 {
+    // Refused as if the dialog had been cancelled: the previous choice stays.
+    if (!nameFits(file))
+        return;
     view.setSendEnabled(true);
     st.firmwarefile = file;
     if (QFileInfo(file).suffix().compare(QLatin1String("HEX"), Qt::CaseInsensitive) == 0) {
-        const QString image = imageFileName(file);
+        QString image;
         TIoError e;
-        if (!makebinfile(file, image, st.settings.pagesize(), st.settings.pagecount(), &e)) {
+        if (!makebinfile(file, imageFileName(file), st.settings.pagesize(), st.settings.pagecount(), &e,
+                         &image)) {
             // A HEX file is never sent as if it were an image.
             st.firmwarefile.clear();
             view.setSendEnabled(false);

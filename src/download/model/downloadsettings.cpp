@@ -79,7 +79,7 @@ bool TDownloadSettings::saveconfig(int selectedRow, TIoError *error)
     const jy::TSaveResult r = jy::savewhole(fileName(), reinterpret_cast<const char *>(bytes.data()), qint64(size));
     if (!r) {
         if (error)
-            *error = ioError(r.error, fileName(), r.reason);
+            *error = ioError(r.error, fileName(), r.reason, r.err);
         return false;
     }
     return true;

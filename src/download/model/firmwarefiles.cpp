@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "downloadsettings.h"
+#include "pagetransfer.h"
 #include "products.h"
 #include "savefile.h"
 
@@ -55,7 +56,15 @@ QString imageFileName(const QString &hexFile, const QDate &date)
     const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         base.truncate(dot);
-    return (folder + imageBaseName(base) + QLatin1Char('-') + datehex(date) + QStringLiteral(".bin")).left(255);
+    return folder + imageBaseName(base) + QLatin1Char('-') + datehex(date) + QStringLiteral(".bin");
+}
+
+QString numberedImageFileName(const QString &imageFile, int n)
+{
+    const qsizetype slash = imageFile.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = imageFile.lastIndexOf(QLatin1Char('.'));
+    const qsizetype at = dot > slash ? dot : imageFile.size();
+    return imageFile.left(at) + QStringLiteral("-%1").arg(n) + imageFile.mid(at);
 }
 
 QString movedHexFileName(const QString &imageFile)
@@ -65,6 +74,31 @@ QString movedHexFileName(const QString &imageFile)
     if (dot > slash)
         return imageFile.left(dot) + QStringLiteral(".hex");
     return imageFile + QStringLiteral(".hex");
+}
+
+bool pathFits(const QString &path)
+{
+    return QFile::encodeName(path).size() <= maxPathBytes
+           && QFile::encodeName(QFileInfo(path).absoluteFilePath()).size() <= maxPathBytes;
+}
+
+TIoError longNameError(const QString &path)
+{
+    return {QStringLiteral("File name too long"),
+            QStringLiteral("%1\nThis name has %2 characters; names of more than %3 cannot be stored whole. "
+                           "Nothing was written or moved. Choose a shorter folder or name.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(QFile::encodeName(path).size())
+                .arg(maxPathBytes)};
+}
+
+QString geometryProblem(int pagesize, int pagecount)
+{
+    // The image is what the transfers send; a geometry they refuse makes no image
+    // (and a damaged settings file may hold any numbers, huge ones too).
+    if (TPageTransfer::usable(pagesize, pagecount))
+        return {};
+    return QStringLiteral("Page size %1 and page count %2 cannot be transferred.").arg(pagesize).arg(pagecount);
 }
 
 int imageBlocks(int pagesize, int pagecount)
@@ -126,30 +160,47 @@ QString writehex(QByteArray &image, QByteArrayView line, int &segbase)
     const int type = byteAt(line, 7);
     if (type == 0x00) {
         const qsizetype address = qsizetype(byteAt(line, 3)) * 256 + segbase + byteAt(line, 5);
-        const qsizetype limit = image.size() - 1;
-        if (address < limit) {
-            // A record that starts inside the image but runs past its end lengthens it.
-            if (address + count > image.size())
-                image.resize(address + count);
-            char *out = image.data() + address;
-            for (int k = 0; k < count; ++k)
-                out[k] = char(byteAt(line, 9 + 2 * k));
-        }
+        // Data the image cannot hold would be lost or never sent: the file is not for this product.
+        if (count > 0 && address + count > image.size())
+            return QStringLiteral("data at address %1 lie beyond the image of %2 bytes")
+                .arg(QString::number(address, 16).toUpper())
+                .arg(image.size());
+        char *out = image.data() + address;
+        for (int k = 0; k < count; ++k)
+            out[k] = char(byteAt(line, 9 + 2 * k));
     } else if (type == 0x02) {
         if (count < 1)
             return QStringLiteral("segment record without data");
         segbase = byteAt(line, 9) * 4096;
+    } else if (type == 0x04) {
+        // Upper address bits are not added to the addresses: the data would land low.
+        for (int k = 0; k < count; ++k)
+            if (byteAt(line, 9 + 2 * k) != 0)
+                return QStringLiteral("extended linear address %1 lies beyond the image")
+                    .arg(QString::fromLatin1(line.sliced(9, 2 * qsizetype(count)).toByteArray()).toUpper());
     }
-    // End of file (01) does not stop the reading; other types are not used.
+    // End of file (01) does not stop the reading; start addresses are not used.
     return {};
 }
 
 bool convertHex(const QByteArray &hexText, int pagesize, int pagecount, QByteArray &image, int *badLine,
                 QString *reason)
 {
+    auto fail = [&](int line, const QString &why) {
+        if (badLine)
+            *badLine = line;
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    image.clear();
+    if (const QString why = geometryProblem(pagesize, pagecount); !why.isEmpty())
+        return fail(0, why);
     image = QByteArray(qsizetype(imageBlocks(pagesize, pagecount)) * 256, char(0xFF));
     int segbase = 0;
     int lineNo = 0;
+    int lastRecordLine = 0;
+    bool ended = false;   // the last record was the end-of-file record
     qsizetype pos = 0;
     while (pos < hexText.size()) {
         qsizetype end = hexText.indexOf('\n', pos);
@@ -161,26 +212,27 @@ bool convertHex(const QByteArray &hexText, int pagesize, int pagecount, QByteArr
         line = line.trimmed();   // CR of DOS files and stray blanks carry no data
         if (line.isEmpty())
             continue;
-        const QString why = writehex(image, line, segbase);
-        if (!why.isEmpty()) {
-            if (badLine)
-                *badLine = lineNo;
-            if (reason)
-                *reason = why;
-            return false;
-        }
+        if (const QString why = writehex(image, line, segbase); !why.isEmpty())
+            return fail(lineNo, why);
+        lastRecordLine = lineNo;
+        ended = byteAt(line, 7) == 0x01;
     }
+    // A file cut short would otherwise pass for the whole firmware.
+    if (!ended)
+        return fail(qMax(lastRecordLine, 1), QStringLiteral("the file ends here without an end-of-file record"));
     return true;
 }
 
 bool makebinfile(const QString &hexFile, const QString &imageFile, int pagesize, int pagecount,
-                 TIoError *error)
+                 TIoError *error, QString *madeImage)
 {
     auto fail = [&](TIoError e) {
         if (error)
             *error = std::move(e);
         return false;
     };
+    if (const QString why = geometryProblem(pagesize, pagecount); !why.isEmpty())
+        return fail({QStringLiteral("Select Product"), why + QStringLiteral(" No image was written.")});
     QFile in(hexFile);
     if (!in.open(QIODevice::ReadOnly))
         return fail(ioError(in, hexFile));
@@ -199,18 +251,47 @@ bool makebinfile(const QString &hexFile, const QString &imageFile, int pagesize,
                          .arg(reason),
                      {}});
 
-    if (const jy::TSaveResult r = jy::savewhole(imageFile, image); !r)
-        return fail(ioError(r.error, imageFile, r.reason));
-
-    const QString moved = movedHexFileName(imageFile);
-    if (QFileInfo(moved).absoluteFilePath() != QFileInfo(hexFile).absoluteFilePath()) {
-        QFile old(moved);
-        if ((old.exists() || QFileInfo(moved).isSymLink()) && !old.remove())
-            return fail(ioError(old, moved));
-        QFile src(hexFile);
-        if (!src.rename(moved))
-            return fail(ioError(src, hexFile));
+    // A file of the user's is never replaced: when the name or its HEX twin is
+    // taken, the next of the series is used. Creating the image exclusively claims
+    // the name; the whole-file save then replaces only that empty claim.
+    auto taken = [](const QString &name) {
+        const QFileInfo fi(name);
+        return fi.exists() || fi.isSymLink();
+    };
+    constexpr int lastNumber = 999;
+    QString made, moved;
+    for (int n = 1;; ++n) {
+        if (n > lastNumber)
+            return fail({QStringLiteral("No free file name"),
+                         QStringLiteral("%1\nThis name and its numbered ones up to -%2 are all taken. "
+                                        "Nothing was written or moved.")
+                             .arg(QDir::toNativeSeparators(imageFile))
+                             .arg(lastNumber)});
+        made = n == 1 ? imageFile : numberedImageFileName(imageFile, n);
+        moved = movedHexFileName(made);
+        if (!pathFits(made) || !pathFits(moved))
+            return fail(longNameError(pathFits(made) ? moved : made));
+        if (taken(made) || taken(moved))
+            continue;
+        QFile claim(made);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        const int err = errno;
+        if (err != EEXIST)
+            return fail(ioError(claim.error(), made, claim.errorString(), err));
     }
+
+    if (const jy::TSaveResult r = jy::savewhole(made, image); !r) {
+        QFile::remove(made);   // the empty claim, ours
+        return fail(ioError(r.error, made, r.reason, r.err));
+    }
+
+    // rename never replaces a file that appeared under the name meanwhile.
+    QFile src(hexFile);
+    if (!src.rename(moved))
+        return fail(ioError(src, hexFile));
+    if (madeImage)
+        *madeImage = made;
     return true;
 }
 

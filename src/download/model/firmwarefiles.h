@@ -18,10 +18,22 @@ QString datehex(const QDate &date = QDate::currentDate());
 
 // Base name of the image made from a HEX file of the given base name (case-sensitive).
 QString imageBaseName(const QString &hexBase);
-// Folder of the HEX file + image base name + "-" + date tag + ".bin", cut to 255 characters.
+// Folder of the HEX file + image base name + "-" + date tag + ".bin".
 QString imageFileName(const QString &hexFile, const QDate &date = QDate::currentDate());
+// The n-th name of the series an image name starts (n from 2): "-n" before ".bin".
+QString numberedImageFileName(const QString &imageFile, int n);
 // The name the HEX file is moved to: the image name with ".hex" for its extension.
 QString movedHexFileName(const QString &imageFile);
+
+// Paths live in records and short strings of 255 bytes of the local file-name
+// encoding; a longer name is refused, never cut, since a cut name is another file.
+inline constexpr int maxPathBytes = 255;
+bool pathFits(const QString &path);
+// The refusal of a name that does not fit.
+TIoError longNameError(const QString &path);
+
+// Empty when an image of this geometry can be made and transferred, else why not.
+QString geometryProblem(int pagesize, int pagecount);
 
 // Blocks of 256 bytes of FF an image starts with, by page size.
 int imageBlocks(int pagesize, int pagecount);
@@ -31,16 +43,21 @@ int imageBlocks(int pagesize, int pagecount);
 QString defaultFirmwareName(int row, bool rightButton);
 
 // Applies one record (line without its end-of-line) to the image. Every record is
-// checked first: start code, hexadecimal characters, count against length, checksum.
-// Returns an empty string when the record is good, else why it is not.
+// checked first: start code, hexadecimal characters, count against length, checksum;
+// then data that would lie outside the image and upper address bits the image
+// cannot hold. Returns an empty string when the record is good, else why it is not.
 QString writehex(QByteArray &image, QByteArrayView line, int &segbase);
 
-// Converts a HEX file into the image file for the given geometry, then moves the
-// HEX file to the dated name. A damaged record stops the conversion before anything
-// is written or moved.
+// Converts a HEX file into an image for the given geometry, then moves the HEX file
+// beside it under the image's name with ".hex". No file is replaced: when imageFile
+// or its ".hex" name is taken, the next free name of its series is used, and
+// madeImage tells which. A geometry that cannot be transferred, a damaged record, a
+// file without its end record or a name too long stop the conversion before
+// anything is written or moved.
 bool makebinfile(const QString &hexFile, const QString &imageFile, int pagesize, int pagecount,
-                 TIoError *error = nullptr);
+                 TIoError *error = nullptr, QString *madeImage = nullptr);
 // The conversion in memory only: the image bytes, or false with the line and reason.
+// The text must end with an end-of-file record.
 bool convertHex(const QByteArray &hexText, int pagesize, int pagecount, QByteArray &image,
                 int *badLine = nullptr, QString *reason = nullptr);
 

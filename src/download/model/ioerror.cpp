@@ -1,5 +1,7 @@
 #include "ioerror.h"
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,30 +11,43 @@ TIoError ioError(int code, const QString &fileName, const QString &reason)
             QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + reason};
 }
 
-TIoError ioError(QFileDevice::FileError error, const QString &fileName, const QString &reason)
+namespace {
+int dosCode(QFileDevice::FileError error, const QString &fileName, int err)
 {
-    int code = ioAccessDenied;
     switch (error) {
-    case QFileDevice::OpenError:
-        code = QFileInfo::exists(fileName) ? ioAccessDenied : ioNotFound;
-        break;
     case QFileDevice::ReadError:
-        code = ioReadPastEnd;
-        break;
+        return ioReadPastEnd;
     case QFileDevice::WriteError:
     case QFileDevice::ResizeError:
-        code = ioWriteFailed;
-        break;
-    case QFileDevice::PermissionsError:
-        code = ioAccessDenied;
-        break;
+        return ioWriteFailed;
     default:
         break;
     }
-    return ioError(code, fileName, reason);
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return ioNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ioAccessDenied;
+    default:
+        break;
+    }
+    // Cause unknown: a file that is there but did not open was refused to us.
+    if (error == QFileDevice::OpenError && !QFileInfo::exists(fileName))
+        return ioNotFound;
+    return ioAccessDenied;
+}
+} // namespace
+
+TIoError ioError(QFileDevice::FileError error, const QString &fileName, const QString &reason, int err)
+{
+    return ioError(dosCode(error, fileName, err), fileName, reason);
 }
 
 TIoError ioError(const QFileDevice &file, const QString &fileName)
 {
-    return ioError(file.error(), fileName, file.errorString());
+    const int err = errno;
+    return ioError(file.error(), fileName, file.errorString(), err);
 }

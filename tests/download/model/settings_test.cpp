@@ -8,6 +8,7 @@
 #include "products.h"
 #include "recordingview.h"
 #include "filesizelimit.h"
+#include "foldertools.h"
 #include "testfiles.h"
 
 namespace {
@@ -85,6 +86,20 @@ TEST_F(SettingsFixture, UnwritableFolderIsReported)
     EXPECT_FALSE(m.saveconfig());
     ASSERT_EQ(view.boxes.size(), 1);
     EXPECT_TRUE(view.boxes[0].startsWith("I/O error "));
+}
+
+TEST_F(SettingsFixture, FolderNobodyMayWriteToIsAccessDenied)
+{
+    bool saved = true;
+    {
+        TUnwritableFolder locked(dir.path());
+        if (!locked.ok)
+            GTEST_SKIP() << "no way to make a folder unwritable here";
+        saved = model.saveconfig();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(view.boxes, QStringList{"I/O error 5"});
+    EXPECT_FALSE(QFile::exists(exedir + "download.ini"));
 }
 
 TEST_F(SettingsFixture, WriteCutShortKeepsThePreviousFile)

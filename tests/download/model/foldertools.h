@@ -1,0 +1,96 @@
+#pragma once
+// Folder helpers of the downloader tests: snapshots of a tree, long paths and
+// folders nobody may write to.
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMap>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+// Every file under root with its bytes (links by their target), to show that nothing
+// anywhere was written, moved or replaced.
+inline QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        const QString rel = QDir(root).relativeFilePath(fi.filePath());
+        if (fi.isSymLink())
+            files[rel] = "-> " + QFile::encodeName(fi.symLinkTarget());
+        else if (fi.isDir())
+            files[rel] = "<dir>";
+        else
+            files[rel] = readFile(fi.filePath());
+    }
+    return files;
+}
+
+// Creates root + folders so that the folder's path is exactly n characters long. One
+// name may hold 255 bytes only, so long paths are built of several.
+inline QString folderOfLength(const QString &root, int n)
+{
+    QString folder = root;
+    while (n - folder.size() > 101)
+        folder += QLatin1Char('/') + QString(99, QLatin1Char('d'));
+    if (n - folder.size() >= 2)
+        folder += QLatin1Char('/') + QString(n - folder.size() - 1, QLatin1Char('e'));
+    EXPECT_EQ(folder.size(), n);
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder;
+}
+
+// A folder in which no file can be created, for root too (chmod stops an ordinary
+// user; root is stopped by the immutable flag). `ok` is false where neither works.
+class TUnwritableFolder {
+public:
+    explicit TUnwritableFolder(const QString &path) : path(path)
+    {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (canwrite())
+            immutable = setImmutable(true);
+        ok = !canwrite();
+    }
+    ~TUnwritableFolder()
+    {
+        if (immutable)
+            setImmutable(false);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    TUnwritableFolder(const TUnwritableFolder &) = delete;
+    TUnwritableFolder &operator=(const TUnwritableFolder &) = delete;
+    bool ok = false;
+
+private:
+    bool canwrite() const
+    {
+        QFile probe(path + QStringLiteral("/.probe"));
+        const bool can = probe.open(QIODevice::WriteOnly);
+        if (can)
+            probe.remove();
+        return can;
+    }
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    QString path;
+    bool immutable = false;
+};

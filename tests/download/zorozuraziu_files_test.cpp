@@ -1,0 +1,142 @@
+// The downloader's window with the files the user names: names the settings cannot
+// hold and folders nobody may write to, on the firmware-loader simulator as port 9.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "comnumberu.h"
+#include "filedialog.h"
+#include "foldertools.h"
+#include "fwloadersim.h"
+#include "messages.h"
+#include "zorozuraziu.h"
+
+namespace {
+
+class DownloadFilesTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir, runtime;
+    QString exedir;
+    TFwLoaderSim sim;
+    QStringList boxes;
+    QStringList answers;   // file dialog answers, in order; none left = cancelled
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.isOpen());
+        exedir = dir.path() + "/";
+        qputenv("JY_COM9", QFile::encodeName(sim.slavePath()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        jy::MessageBoxHook() = [this](const QString &t, const QString &, const QString &, int) {
+            boxes << t;
+            return jy::IDOK;
+        };
+        TComNumberF::ShowHook() = [](TComNumberF &c) {
+            c.ComboBox1->setEditText(QStringLiteral("COM9"));
+            c.done(1);
+        };
+        jy::FileDialogHook() = [this](const jy::TFileDialogRequest &) -> std::optional<QString> {
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.takeFirst();
+        };
+    }
+    void TearDown() override
+    {
+        w.reset();
+        jy::MessageBoxHook() = nullptr;
+        TComNumberF::ShowHook() = nullptr;
+        jy::FileDialogHook() = nullptr;
+        qunsetenv("JY_COM9");
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    TDownloadState state{QString()};
+    TComNumberF chooser;
+    std::unique_ptr<TZoRozuraziF> w;
+    void makeWindow()
+    {
+        state.settings = TDownloadSettings(exedir);
+        state.settings.setComport(9);
+        ASSERT_TRUE(state.settings.saveconfig(-1));
+        w = std::make_unique<TZoRozuraziF>(state, chooser);
+        w->transfer.stopTimer();   // the test ticks by itself
+        ASSERT_TRUE(w->serial.IsOpen()) << w->serial.LastError().toStdString();
+        w->product->setCurrentIndex(0);
+    }
+    // Ticks until the transfer is idle, each frame answered before the next tick.
+    void runUntilIdle()
+    {
+        for (int n = 0; w->transfer.state != TPageTransfer::sIdle && n < 20000; ++n) {
+            w->transfer.Timer1Timer();
+            if (w->transfer.link.replywait == 20) {
+                QTimer guard;
+                guard.setSingleShot(true);
+                guard.start(2000);
+                while (w->transfer.link.replywait == 20 && guard.isActive())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
+        }
+    }
+};
+
+// Upload into a path longer than the settings hold: refused at the dialog, so no
+// file anywhere is opened, written or replaced.
+TEST_F(DownloadFilesTest, UploadIntoANameTooLongIsRefused)
+{
+    makeWindow();
+    QTemporaryDir top;
+    const QString folder = folderOfLength(top.path(), 297);
+    const QString chosen = folder + "/up.bin";   // 304 characters
+    ASSERT_EQ(chosen.size(), 304);
+    // Where the name cut to 255 characters would land: a file of the user's.
+    const QString cut = chosen.left(255);
+    ASSERT_FALSE(cut.endsWith('/'));
+    writeFile(cut, "user's file");
+    const auto before = snapshot(top.path());
+
+    answers << chosen;
+    w->Upload1->trigger();
+    runUntilIdle();
+    EXPECT_EQ(boxes, QStringList{"File name too long"});
+    EXPECT_NE(w->uMessage->text(), "File saved");
+    EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+    EXPECT_EQ(snapshot(top.path()), before);
+    EXPECT_EQ(sim.frames, 0);
+    EXPECT_NE(state.firmwarefile, chosen);
+    EXPECT_EQ(state.settings.curdir(), exedir);
+
+    // ".bin" is added to a name without an extension: 252 + 4 does not fit either.
+    const QString bare = folderOfLength(top.path() + "/b", 249) + "/up";
+    ASSERT_EQ(bare.size(), 252);
+    answers << bare;
+    w->Upload1->trigger();
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+    EXPECT_FALSE(QFile::exists(bare + ".bin"));
+}
+
+// Access denied is DOS error 5, wherever it happens.
+TEST_F(DownloadFilesTest, UnwritableFolderIsAccessDenied)
+{
+    makeWindow();
+    QTemporaryDir target;
+    TUnwritableFolder locked(target.path());
+    if (!locked.ok)
+        GTEST_SKIP() << "no way to make a folder unwritable here";
+    answers << target.filePath("up.bin");
+    w->Upload1->trigger();
+    EXPECT_EQ(boxes, QStringList{"I/O error 5"});
+    EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+}
+
+} // namespace
