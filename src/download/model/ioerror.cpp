@@ -26,7 +26,8 @@ int dosCode(QFileDevice::FileError error, const QString &fileName, int err)
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-        return ioNotFound;
+        // A file that is there was found; the errno is then not this call's.
+        return QFileInfo::exists(fileName) ? ioAccessDenied : ioNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
