@@ -88,9 +88,11 @@ const QString widestTrace = QStringLiteral(" 1B B0 03 00 00 00 00 00 00 00 00 00
 void fittrace(QPlainTextEdit *memo)
 {
     QFont f = memo->font();
-    f.setFamilies({QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
+    if (!QFontInfo(f).fixedPitch()) {
+        f.setFamilies({QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+        f.setStyleHint(QFont::TypeWriter);
+        f.setFixedPitch(true);
+    }
     const int margin = int(std::ceil(memo->document()->documentMargin()));
     const int room = memo->width() - 2 * memo->frameWidth()
                      - memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo) - 2 * margin - 2;
@@ -99,7 +101,8 @@ void fittrace(QPlainTextEdit *memo)
         if (QFontMetrics(f).horizontalAdvance(widestTrace) <= room)
             break;
     }
-    memo->setFont(f);
+    if (f != memo->font())
+        memo->setFont(f);
 }
 
 QAction *item(QMenu *menu, const QString &name, const QString &caption)
@@ -192,6 +195,7 @@ TZoRozuraziF::TZoRozuraziF(TDownloadState &state, TComNumberF &chooser, const QS
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);   // one frame, one line
     fittrace(Memo1);
+    Memo1->installEventFilter(this);   // a font set later is fitted again
     Memo1->hide();
 
     QMenuBar *MainMenu1 = menuBar();
@@ -338,6 +342,8 @@ void TZoRozuraziF::SelProgMouseDown(Qt::MouseButton button)
 bool TZoRozuraziF::eventFilter(QObject *watched, QEvent *event)
 {
     // The file button acts on the press of any mouse button.
+    if (watched == Memo1 && event->type() == QEvent::FontChange)
+        fittrace(Memo1);
     if (watched == SelProg && event->type() == QEvent::MouseButtonPress && SelProg->isEnabled()) {
         SelProgMouseDown(static_cast<QMouseEvent *>(event)->button());
         return true;

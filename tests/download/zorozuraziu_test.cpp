@@ -879,13 +879,24 @@ TEST_F(DownloadWindowTest, TraceLinesShowWhole)
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0].size(), 3 * 6);    // a read
     EXPECT_EQ(lines[1].size(), 3 * 14);   // its answer: the widest line of a transfer
-    EXPECT_EQ(w->Memo1->horizontalScrollBar()->maximum(), 0);
-    const QFontMetrics fm(w->Memo1->font());
-    const int room = w->Memo1->viewport()->width() - 2 * int(w->Memo1->document()->documentMargin());
-    for (const QString &l : lines)
-        EXPECT_LE(fm.horizontalAdvance(l), room) << l.toStdString();
-    EXPECT_GE(QFontInfo(w->Memo1->font()).pixelSize(), 8);
-    EXPECT_TRUE(QFontInfo(w->Memo1->font()).fixedPitch());
+    // As the window sets it, and with either of the fonts the forms are mapped to.
+    for (const QString family : {QString(), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}) {
+        SCOPED_TRACE(family.toStdString());
+        if (!family.isEmpty()) {
+            QFont f(family);
+            f.setPixelSize(11);
+            w->Memo1->setFont(f);
+            EXPECT_EQ(QFontInfo(w->Memo1->font()).family(), family);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->Memo1->horizontalScrollBar()->maximum(), 0);
+        const QFontMetrics fm(w->Memo1->font());
+        const int room = w->Memo1->viewport()->width() - 2 * int(w->Memo1->document()->documentMargin());
+        for (const QString &l : lines)
+            EXPECT_LE(fm.horizontalAdvance(l), room) << l.toStdString();
+        EXPECT_GE(QFontInfo(w->Memo1->font()).pixelSize(), 8);
+        EXPECT_TRUE(QFontInfo(w->Memo1->font()).fixedPitch());
+    }
 }
 
 // The chosen file's name shows whole in its panel; only a name too long for any
