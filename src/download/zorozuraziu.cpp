@@ -341,9 +341,9 @@ void TZoRozuraziF::SelProgMouseDown(Qt::MouseButton button)
 
 bool TZoRozuraziF::eventFilter(QObject *watched, QEvent *event)
 {
-    // The file button acts on the press of any mouse button.
     if (watched == Memo1 && event->type() == QEvent::FontChange)
         fittrace(Memo1);
+    // The file button acts on the press of any mouse button.
     if (watched == SelProg && event->type() == QEvent::MouseButtonPress && SelProg->isEnabled()) {
         SelProgMouseDown(static_cast<QMouseEvent *>(event)->button());
         return true;
@@ -445,7 +445,7 @@ QString TZoRozuraziF::boxdetail(const QString &detail) const
     // "folder/name: reason" as the file's name, its folder and the reason, each on
     // a line of its own no wider than this window, so that no path is wrapped.
     QString path = detail, reason;
-    const qsizetype colon = detail.indexOf(QLatin1String(": "));
+    const qsizetype colon = detail.lastIndexOf(QLatin1String(": "));
     if (colon > 0) {
         path = detail.left(colon);
         reason = detail.mid(colon + 2);

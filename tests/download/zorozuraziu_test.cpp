@@ -880,7 +880,7 @@ TEST_F(DownloadWindowTest, TraceLinesShowWhole)
     EXPECT_EQ(lines[0].size(), 3 * 6);    // a read
     EXPECT_EQ(lines[1].size(), 3 * 14);   // its answer: the widest line of a transfer
     // As the window sets it, and with either of the fonts the forms are mapped to.
-    for (const QString family : {QString(), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}) {
+    for (const QString &family : {QString(), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}) {
         SCOPED_TRACE(family.toStdString());
         if (!family.isEmpty()) {
             QFont f(family);
