@@ -1,6 +1,10 @@
 #include "zorozuraziu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QStyle>
+#include <QTextDocument>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -14,6 +18,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <cmath>
 
 #include "JyAppU.h"
 #include "comnumberu.h"
@@ -72,6 +78,31 @@ QLabel *label(const QString &name, const QString &caption, const QRect &r, QWidg
     l->setObjectName(name);
     l->setGeometry(r);
     return l;
+}
+
+// The widest trace line of a transfer: a read answer of 14 bytes.
+const QString widestTrace = QStringLiteral(" 1B B0 03 00 00 00 00 00 00 00 00 00 00 CE");
+
+// A fixed-pitch font for the trace, as large as lets the widest line of a
+// transfer show whole beside the vertical scroll bar, whichever font is found.
+void fittrace(QPlainTextEdit *memo)
+{
+    QFont f = memo->font();
+    if (!QFontInfo(f).fixedPitch()) {
+        f.setFamilies({QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+        f.setStyleHint(QFont::TypeWriter);
+        f.setFixedPitch(true);
+    }
+    const int margin = int(std::ceil(memo->document()->documentMargin()));
+    const int room = memo->width() - 2 * memo->frameWidth()
+                     - memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo) - 2 * margin - 2;
+    for (int px = 11; px >= 6; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(widestTrace) <= room)
+            break;
+    }
+    if (f != memo->font())
+        memo->setFont(f);
 }
 
 QAction *item(QMenu *menu, const QString &name, const QString &caption)
@@ -163,6 +194,8 @@ TZoRozuraziF::TZoRozuraziF(TDownloadState &state, TComNumberF &chooser, const QS
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);   // one frame, one line
+    fittrace(Memo1);
+    Memo1->installEventFilter(this);   // a font set later is fitted again
     Memo1->hide();
 
     QMenuBar *MainMenu1 = menuBar();
@@ -232,9 +265,12 @@ void TZoRozuraziF::FormCreate(const QStringList &args)
         return;
     int number = st.settings.comport();
     if (number == 0) {
-        // No port stored: the user picks one before the window is used.
+        // No port stored: the user picks one before the window is used, once.
+        chooser.Tag = 0;
         chooser.ShowModal();
         number = chooser.Tag;
+        st.settings.setComport(number);
+        model.saveconfig();
     }
     Selcom->setText(QStringLiteral("Com%1").arg(number));
     if (!openport(number))
@@ -270,6 +306,8 @@ void TZoRozuraziF::SelcomClick()
         serial.PurgeWrite();
         serial.Close();
     }
+    // The chooser proposes the port in use, so that OK keeps it.
+    chooser.Tag = st.settings.comport();
     chooser.ShowModal();
     const int number = chooser.Tag;
     Selcom->setText(chooser.text());
@@ -303,6 +341,8 @@ void TZoRozuraziF::SelProgMouseDown(Qt::MouseButton button)
 
 bool TZoRozuraziF::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Memo1 && event->type() == QEvent::FontChange)
+        fittrace(Memo1);
     // The file button acts on the press of any mouse button.
     if (watched == SelProg && event->type() == QEvent::MouseButtonPress && SelProg->isEnabled()) {
         SelProgMouseDown(static_cast<QMouseEvent *>(event)->button());
@@ -356,7 +396,25 @@ void TZoRozuraziF::setMessageColor(TColor c) { paint(uMessage, colorOf(c)); }
 void TZoRozuraziF::setLabel1(const QString &text) { Label1->setText(text); }
 void TZoRozuraziF::setLabel1Color(TColor c) { paint(Label1, colorOf(c)); }
 void TZoRozuraziF::setLabel2(const QString &text) { Label2->setText(text); }
-void TZoRozuraziF::setLabel3(const QString &text) { Label3->setText(text); }
+void TZoRozuraziF::setLabel3(const QString &text)
+{
+    // The name in its place and size when it fits; else across the panel in a
+    // smaller size; only a name too long for that is cut in its middle.
+    QFont f = font();
+    int px = f.pixelSize() > 0 ? f.pixelSize() : 11;
+    QRect r(14, 4, 175, 13);
+    f.setPixelSize(px);
+    if (QFontMetrics(f).horizontalAdvance(text) > r.width()) {
+        r = QRect(3, 4, Panel5->width() - 6, 13);
+        while (px > 8 && QFontMetrics(f).horizontalAdvance(text) > r.width())
+            f.setPixelSize(--px);
+    }
+    Label3->setGeometry(r);
+    Label3->setFont(f);
+    const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideMiddle, r.width());
+    Label3->setText(shown);
+    Label3->setToolTip(shown == text ? QString() : text);
+}
 void TZoRozuraziF::setLabel4(const QString &text) { Label4->setText(text); }
 void TZoRozuraziF::setBarRange(int min, int max) { bar->setRange(min, max); }
 void TZoRozuraziF::setBarPosition(int p) { bar->setValue(p); }
@@ -377,7 +435,34 @@ void TZoRozuraziF::traceLine(const QString &line)
     Memo1->setTextCursor(QTextCursor(Memo1->document()->lastBlock()));
 }
 
-void TZoRozuraziF::showMessage(const QString &text, const QString &detail) { jy::MessageBox(text, {}, detail); }
+void TZoRozuraziF::showMessage(const QString &text, const QString &detail)
+{
+    jy::MessageBox(text, {}, boxdetail(detail));
+}
+
+QString TZoRozuraziF::boxdetail(const QString &detail) const
+{
+    // "folder/name: reason" as the file's name, its folder and the reason, each on
+    // a line of its own no wider than this window, so that no path is wrapped.
+    QString path = detail, reason;
+    const qsizetype colon = detail.lastIndexOf(QLatin1String(": "));
+    if (colon > 0) {
+        path = detail.left(colon);
+        reason = detail.mid(colon + 2);
+    }
+    const QString native = QDir::fromNativeSeparators(path);
+    if (!native.startsWith(QLatin1Char('/')))
+        return detail;
+    const QFontMetrics fm(QApplication::font("QMessageBox"));
+    const int room = width() - 2 * borderWidth;
+    const QFileInfo fi(native);
+    QStringList lines;
+    lines << fm.elidedText(fi.fileName(), Qt::ElideMiddle, room);
+    lines << fm.elidedText(QDir::toNativeSeparators(fi.path() + QLatin1Char('/')), Qt::ElideMiddle, room);
+    if (!reason.isEmpty())
+        lines << fm.elidedText(reason, Qt::ElideRight, room);
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString TZoRozuraziF::openFileDialog(const TFileDialogRequest &r) { return choosefile(r, false); }
 QString TZoRozuraziF::saveFileDialog(const TFileDialogRequest &r)

@@ -88,6 +88,8 @@ public:
     QString saveFileDialog(const TFileDialogRequest &r) override;
 
     static QColor colorOf(TColor c) { return QColor::fromRgb(c); }
+    // A message box's detail text laid out so that no line is wider than this window.
+    QString boxdetail(const QString &detail) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

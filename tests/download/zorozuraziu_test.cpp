@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +72,8 @@ protected:
     QList<Box> boxes;
     int prompts = 0;
     int chooserPort = 9;
+    bool keepProposal = false;   // the chooser is confirmed as it opens
+    QStringList proposed;        // what the chooser showed at each prompt
     std::function<void()> duringChooser;
     QList<jy::TQtFileDialog> dialogs;
     QStringList answers;   // file dialog answers, in order; none left = cancelled
@@ -87,8 +93,11 @@ protected:
         };
         TComNumberF::ShowHook() = [this](TComNumberF &c) {
             ++prompts;
+            proposed << c.ComboBox1->currentText();
             if (duringChooser)
                 duringChooser();
+            if (keepProposal)
+                return c.done(1);
             c.ComboBox1->setEditText(QStringLiteral("COM%1").arg(chooserPort));
             c.done(1);
         };
@@ -159,12 +168,13 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return pred();
     }
-    // One tick of the window's timer; a frame sent is answered before the next.
+    // One tick of the window's timer; while an answer is awaited it is waited
+    // for, as the ticks of the real 20 ms timer leave the device its time.
     void tick()
     {
         w->transfer.Timer1Timer();
-        if (w->transfer.link.replywait == 20)
-            waitFor([&] { return w->transfer.link.replywait != 20; }, 2000);
+        if (w->transfer.link.replywait > 0)
+            waitFor([&] { return w->transfer.link.replywait == 0; }, 2000);
     }
     void runUntilIdle(const std::function<void(int)> &each = {})
     {
@@ -193,6 +203,38 @@ protected:
         for (int i = 0; i < ticks; ++i)
             tick();
     }
+    // The image file chosen through the file button, as the user chooses it.
+    void chooseFile(const QString &file)
+    {
+        answers << file;
+        QTest::mousePress(w->SelProg, Qt::LeftButton);
+    }
+    // A window sending an image of 120 pages of 128 bytes, chosen as fw.bin.
+    void startSend(const QByteArray &image, int ticks)
+    {
+        w.reset();
+        sim.memory.fill(0xFF);
+        sim.frames = 0;
+        sim.ended = false;
+        sim.faults.clear();
+        makeWindow();
+        chooseProduct(0);
+        writeFile(exedir + "fw.bin", image);
+        chooseFile(exedir + "fw.bin");
+        QTest::mouseClick(w->downloadk, Qt::LeftButton);
+        for (int i = 0; i < ticks; ++i)
+            tick();
+    }
+    // The send ran to its end and the device holds the image.
+    void expectSent(const QByteArray &image)
+    {
+        runUntilIdle();
+        EXPECT_EQ(w->uMessage->text(), "Finished");
+        EXPECT_TRUE(waitFor([&] { return sim.ended; }));
+        EXPECT_EQ(sim.frames, 1 + 120 * 17 + 1);
+        EXPECT_TRUE(sim.faults.isEmpty()) << sim.faults.join('\n').toStdString();
+        EXPECT_EQ(memory(0, 15360), image);
+    }
     QStringList boxTexts() const
     {
         QStringList t;
@@ -209,7 +251,9 @@ TEST_F(DownloadWindowTest, FreshFolderWritesDefaultsAndAsksForAPort)
                   ran = true;
                   const QByteArray ini = readFile(exedir + "download.ini");
                   ASSERT_EQ(ini.size(), 5396);
+                  // The defaults, with the port chosen at the prompt.
                   TDownloadSettings defaults(exedir);
+                  defaults.setComport(9);
                   EXPECT_EQ(ini, QByteArray(reinterpret_cast<const char *>(defaults.bytes.data()), 5396));
                   EXPECT_EQ(prompts, 1);
                   // The port actually opened, not the 0 stored.
@@ -457,8 +501,8 @@ TEST_F(DownloadWindowTest, ChoosingThePortStopsTheRunningTransfer)
     EXPECT_EQ(framesAtChoice, 40);
     EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
     EXPECT_EQ(w->transfer.mode, TPageTransfer::mNone);
-    EXPECT_FALSE(w->transfer.progfile.isOpen());
-    EXPECT_NE(w->uMessage->text(), "Finished");
+    EXPECT_FALSE(w->transfer.fileopen());
+    EXPECT_EQ(w->uMessage->text(), "Stopped");
     EXPECT_EQ(w->Selcom->text(), "COM9");
     EXPECT_TRUE(w->transfer.link.portready);
     EXPECT_EQ(state.settings.comport(), 9);
@@ -476,7 +520,7 @@ TEST_F(DownloadWindowTest, UnpluggedDeviceEndsTheTransferInRed)
     }, 10000));
     EXPECT_EQ(w->uMessage->text(), "Abort No Coms");
     EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
-    EXPECT_FALSE(w->transfer.progfile.isOpen());
+    EXPECT_FALSE(w->transfer.fileopen());
     EXPECT_EQ(w->Selcom->text(), "Com?");
     for (int i = 0; i < 30; ++i)
         w->transfer.Timer1Timer();
@@ -546,6 +590,366 @@ TEST_F(DownloadWindowTest, ExitStopsTheTimerAndCloses)
     w->Exit1->trigger();
     EXPECT_FALSE(w->transfer.timerActive());
     EXPECT_FALSE(w->isVisible());
+}
+
+// A send is stopped only by an operation the user has confirmed: a dialog
+// cancelled or a file that does not open leaves it going, status and all.
+TEST_F(DownloadWindowTest, CancelledOrFailedStartsLeaveTheSendRunning)
+{
+    const QByteArray image = randomBytes(15360, 21);
+    const QString missing = exedir + "missing.bin";
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        QStringList boxes;
+    } cases[] = {
+        {"upload with its dialog cancelled", [&] { w->Upload1->trigger(); }, {}},
+        {"upload into a folder that does not exist",
+         [&] {
+             answers << exedir + "no/such/folder/up.bin";
+             w->Upload1->trigger();
+         },
+         {"I/O error 2"}},
+        {"file choice cancelled", [&] { QTest::mousePress(w->SelProg, Qt::LeftButton); }, {}},
+        {"verify of a file that does not open",
+         [&] {
+             state.firmwarefile = missing;
+             w->Verify1->trigger();
+         },
+         {"I/O error 2"}},
+        {"send of a file that does not open",
+         [&] {
+             state.firmwarefile = missing;
+             QTest::mouseClick(w->downloadk, Qt::LeftButton);
+         },
+         {"I/O error 2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startSend(image, 40);
+        boxes.clear();
+        c.act();
+        EXPECT_EQ(boxTexts(), c.boxes);
+        EXPECT_EQ(w->uMessage->text(), "Download program");
+        EXPECT_EQ(background(w->uMessage), QColor(0x00, 0xFF, 0x00));
+        EXPECT_TRUE(w->transfer.fileopen());
+        expectSent(image);
+    }
+}
+
+// Verify restarted while the device's answer to the old one is on its way, over
+// a link that answers 8 ms late: the late answer is never read as the new one's.
+TEST_F(DownloadWindowTest, RestartedVerifyNeverTakesTheOldAnswer)
+{
+    makeWindow();
+    chooseProduct(0);
+    state.settings.setPagecount(2);   // two pages of 128 keep thirty runs short
+    const QByteArray image = randomBytes(256, 22);
+    std::copy(image.begin(), image.end(), sim.memory.begin());
+    writeFile(exedir + "fw.bin", image);
+    chooseFile(exedir + "fw.bin");
+    sim.delayMs = 8;
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE(run);
+        w->Verify1->trigger();
+        const int ticks = 1 + run * 7 % 30;
+        for (int i = 0; i < ticks; ++i)
+            tick();
+        ASSERT_EQ(w->transfer.state, TPageTransfer::sRead);
+        w->transfer.Timer1Timer();   // a read goes out ...
+        ASSERT_EQ(w->transfer.link.replywait, 20);
+        w->Verify1->trigger();       // ... and Verify starts again before its answer
+        runUntilIdle();
+        EXPECT_EQ(w->uMessage->text(), "File verified");
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+}
+
+// A stray byte before an answer costs the operation it fell into, no more: each
+// operation starts with an empty receive buffer.
+TEST_F(DownloadWindowTest, StrayByteCostsAtMostOneOperation)
+{
+    const QByteArray image = randomBytes(15360, 23);
+    bool strayed = false;
+    QObject::connect(&sim, &TFwLoaderSim::frameReceived, &sim, [&] {
+        if (sim.frames == 5 && !strayed) {
+            strayed = true;
+            sim.sendRaw(QByteArray(1, char(0x0F)));   // claims 18 bytes, before the answer
+        }
+    });
+    startSend(image, 0);
+    while (sim.frames < 5) {
+        w->transfer.Timer1Timer();
+        waitFor([&] { return w->transfer.link.replywait == 0 || w->transfer.link.unread() == 4; });
+    }
+    ASSERT_TRUE(waitFor([&] { return w->transfer.link.unread() == 4; }));
+    for (int i = 0; i < 20; ++i)
+        w->transfer.Timer1Timer();
+    EXPECT_EQ(w->uMessage->text(), "Abort No Coms");
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        sim.frames = 0;
+        sim.ended = false;
+        QTest::mouseClick(w->downloadk, Qt::LeftButton);
+        expectSent(image);
+    }
+}
+
+// A device that answers reads with another class is not asked for the same
+// bytes without end: the read-back ends in red at once.
+TEST_F(DownloadWindowTest, ReadBackFromADeviceOfAnotherClassEndsInRed)
+{
+    makeWindow();
+    chooseProduct(0);
+    sim.silent = true;
+    QObject::connect(&sim, &TFwLoaderSim::frameReceived, &sim,
+                     [&] { sim.sendRaw(TFwLoaderSim::frame({0x10, 0x77})); });
+    answers << exedir + "up.bin";
+    w->Upload1->trigger();
+    for (int i = 0; i < 50 && w->transfer.state != TPageTransfer::sIdle; ++i)
+        tick();
+    EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+    EXPECT_EQ(w->uMessage->text(), "Set Serial A to Input");
+    EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(sim.frames, 1);
+    EXPECT_FALSE(QFile::exists(exedir + "up.bin"));
+    EXPECT_EQ(w->Label3->text(), "No Firmware file selected");
+}
+
+// An upload writes a new file that replaces the chosen one at "File saved"; ended
+// any other way it leaves the old file byte for byte and the earlier choice.
+TEST_F(DownloadWindowTest, AbortedUploadLeavesTheOldFile)
+{
+    const QByteArray old = randomBytes(15360 + 100, 24), device = randomBytes(15360, 25);
+    const QString file = exedir + "old.bin";
+    const struct {
+        const char *what;
+        std::function<void()> end;
+        const char *status;
+    } cases[] = {
+        {"Stop", [&] { w->Stop1->trigger(); }, "Stopped"},
+        {"the Com button", [&] { w->SelcomClick(); }, "Stopped"},
+        {"a device gone silent",
+         [&] {
+             sim.silent = true;
+             for (int i = 0; i < 21; ++i)
+                 w->transfer.Timer1Timer();
+         },
+         "Abort No Coms"},
+        {"a send", [&] { QTest::mouseClick(w->downloadk, Qt::LeftButton); }, "Download program"},
+        {nullptr, {}, "File saved"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what ? c.what : "to its end");
+        w.reset();
+        sim.silent = false;
+        makeWindow();
+        chooseProduct(0);
+        std::copy(device.begin(), device.end(), sim.memory.begin());
+        writeFile(file, old);
+        writeFile(exedir + "fw.bin", device);
+        chooseFile(exedir + "fw.bin");
+        answers << file;
+        w->Upload1->trigger();
+        EXPECT_EQ(w->Label3->text(), "old.bin");
+        if (!c.end) {
+            runUntilIdle();
+            EXPECT_EQ(w->uMessage->text(), c.status);
+            EXPECT_EQ(readFile(file), device + old.mid(15360));
+            EXPECT_EQ(state.firmwarefile, file);
+            EXPECT_EQ(w->Label3->text(), "old.bin");
+            continue;
+        }
+        for (int i = 0; i < 900; ++i)
+            tick();
+        c.end();
+        EXPECT_EQ(w->uMessage->text(), c.status);
+        EXPECT_FALSE(w->transfer.mode == TPageTransfer::mUpload && w->transfer.running());
+        EXPECT_EQ(readFile(file), old);
+        EXPECT_EQ(QDir(exedir).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"download.ini", "fw.bin", "old.bin"}));
+        EXPECT_EQ(state.firmwarefile, exedir + "fw.bin");
+        EXPECT_EQ(w->Label3->text(), "fw.bin");
+        EXPECT_TRUE(w->downloadk->isEnabled());
+        if (w->transfer.running())
+            runUntilIdle();
+    }
+}
+
+// The status says what happened: stopped, or failed in red with the reason;
+// Label3 names the file actually in use.
+TEST_F(DownloadWindowTest, StatusAfterStopComAndFailedStarts)
+{
+    const QByteArray image = randomBytes(15360, 26);
+    const QColor silver(0xC0, 0xC0, 0xC0), red(0xFF, 0x00, 0x00);
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        const char *status;
+        QColor colour;
+    };
+    QList<Case> cases = {
+        {"Stop during a send", [&] { w->Stop1->trigger(); }, "Stopped", silver},
+        {"the Com button during a send", [&] { w->SelcomClick(); }, "Stopped", silver},
+        {"a send of a file that does not open",
+         [&] {
+             w->Stop1->trigger();
+             state.firmwarefile = exedir + "missing.bin";
+             QTest::mouseClick(w->downloadk, Qt::LeftButton);
+         },
+         "I/O error 2", red},
+        {"an upload into a folder that does not exist",
+         [&] {
+             w->Stop1->trigger();
+             answers << exedir + "no/such/folder/up.bin";
+             w->Upload1->trigger();
+         },
+         "I/O error 2", red},
+    };
+    if (::geteuid() != 0) {
+        cases.append({"an upload into a read-only folder", [&] {
+                          w->Stop1->trigger();
+                          QDir(exedir).mkdir("ro");
+                          QFile::setPermissions(exedir + "ro", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                          answers << exedir + "ro/up.bin";
+                          w->Upload1->trigger();
+                      },
+                      "I/O error 5", red});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        startSend(image, 30);
+        c.act();
+        for (int i = 0; i < 30; ++i)
+            tick();
+        EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+        EXPECT_EQ(w->uMessage->text(), c.status);
+        EXPECT_EQ(background(w->uMessage), c.colour);
+        EXPECT_EQ(w->Label1->text(), "CM: 0");
+        EXPECT_EQ(w->Label3->text(), "fw.bin");
+        QFile::setPermissions(exedir + "ro", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+// The port chosen at the first start is stored, and the Com button proposes the
+// port in use, so that OK keeps it.
+TEST_F(DownloadWindowTest, PortChoicesAreKept)
+{
+    startup([&](TZoRozuraziF &) {});
+    EXPECT_EQ(prompts, 1);
+    TDownloadSettings stored(exedir);
+    ASSERT_TRUE(stored.readconfig());
+    EXPECT_EQ(stored.comport(), 9);
+
+    keepProposal = true;
+    startup([&](TZoRozuraziF &win) {
+        EXPECT_EQ(prompts, 1);   // not asked again
+        EXPECT_EQ(win.Selcom->text(), "Com9");
+        EXPECT_TRUE(win.transfer.link.portready);
+        win.SelcomClick();
+        EXPECT_EQ(proposed.last(), "Com9");
+        EXPECT_EQ(win.Selcom->text(), "Com9");
+        EXPECT_TRUE(win.serial.IsOpen());
+        EXPECT_TRUE(win.transfer.link.portready);
+    });
+    EXPECT_EQ(prompts, 2);
+    ASSERT_TRUE(stored.readconfig());
+    EXPECT_EQ(stored.comport(), 9);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+}
+
+// The trace shows the lines of a transfer whole beside its scroll bar.
+TEST_F(DownloadWindowTest, TraceLinesShowWhole)
+{
+    makeWindow({"D"});
+    w->show();
+    chooseProduct(0);
+    writeFile(exedir + "fw.bin", randomBytes(15360, 27));
+    chooseFile(exedir + "fw.bin");
+    QTest::mouseClick(w->downloadk, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        tick();
+    w->stopkClick();
+    answers << exedir + "up.bin";
+    w->Upload1->trigger();
+    for (int i = 0; i < 3; ++i)
+        tick();
+    QCoreApplication::processEvents();
+    const QStringList lines = w->Memo1->toPlainText().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0].size(), 3 * 6);    // a read
+    EXPECT_EQ(lines[1].size(), 3 * 14);   // its answer: the widest line of a transfer
+    // As the window sets it, and with either of the fonts the forms are mapped to.
+    for (const QString &family : {QString(), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}) {
+        SCOPED_TRACE(family.toStdString());
+        if (!family.isEmpty()) {
+            QFont f(family);
+            f.setPixelSize(11);
+            w->Memo1->setFont(f);
+            EXPECT_EQ(QFontInfo(w->Memo1->font()).family(), family);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->Memo1->horizontalScrollBar()->maximum(), 0);
+        const QFontMetrics fm(w->Memo1->font());
+        const int room = w->Memo1->viewport()->width() - 2 * int(w->Memo1->document()->documentMargin());
+        for (const QString &l : lines)
+            EXPECT_LE(fm.horizontalAdvance(l), room) << l.toStdString();
+        EXPECT_GE(QFontInfo(w->Memo1->font()).pixelSize(), 8);
+        EXPECT_TRUE(QFontInfo(w->Memo1->font()).fixedPitch());
+    }
+}
+
+// The chosen file's name shows whole in its panel; only a name too long for any
+// readable size is cut in its middle, whole in its tool tip.
+TEST_F(DownloadWindowTest, FileNameShowsWholeInItsPanel)
+{
+    makeWindow();
+    w->show();
+    chooseProduct(0);
+    const struct {
+        QString name;
+        bool whole;
+    } cases[] = {
+        {"fw.bin", true},
+        {"tessel-usb-1AC14-1AC14.bin", true},
+        {"Rimba-1 Orvel-Link Panel 1AC14.bin", true},
+        {QString(120, 'x') + ".bin", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        writeFile(exedir + c.name, QByteArray(15360, 0));
+        chooseFile(exedir + c.name);
+        const QString shown = w->Label3->text();
+        EXPECT_EQ(shown == c.name, c.whole);
+        EXPECT_LE(QFontMetrics(w->Label3->font()).horizontalAdvance(shown), w->Label3->width());
+        EXPECT_TRUE(w->Panel5->contentsRect().contains(w->Label3->geometry()));
+        EXPECT_GE(QFontInfo(w->Label3->font()).pixelSize(), 8);
+        EXPECT_EQ(w->Label3->toolTip(), c.whole ? QString() : c.name);
+    }
+}
+
+// A file error names the file, its folder and the reason on lines of their own,
+// none wider than the window.
+TEST_F(DownloadWindowTest, MessageBoxLinesFitTheWindow)
+{
+    makeWindow();
+    chooseProduct(0);
+    const QString folder = exedir + "firmware images of the studio/rimba-1 orvel-link panel/older releases/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(exedir + "fw.bin", QByteArray(15360, 0));
+    chooseFile(exedir + "fw.bin");
+    state.firmwarefile = folder + "rimba-1-1AC14.bin";
+    boxes.clear();
+    QTest::mouseClick(w->downloadk, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "I/O error 2");
+    const QStringList lines = boxes[0].detail.split('\n');
+    ASSERT_EQ(lines.size(), 3) << boxes[0].detail.toStdString();
+    EXPECT_EQ(lines[0], "rimba-1-1AC14.bin");
+    EXPECT_FALSE(lines[2].isEmpty());
+    const QFontMetrics fm(QApplication::font("QMessageBox"));
+    for (const QString &l : lines)
+        EXPECT_LE(fm.horizontalAdvance(l), w->width()) << l.toStdString();
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "downloadmodel.h"
 
@@ -31,59 +33,84 @@ TPageTransfer::TPageTransfer(TDownloadState &state, TDownloadView &view, jy::TSe
     QObject::connect(&timer, &QTimer::timeout, [this] { Timer1Timer(); });
 }
 
+void TPageTransfer::setMessageText(const QString &text)
+{
+    shownText = text;
+    view.setMessageText(text);
+}
+
 void TPageTransfer::setMessage(const QString &text, TColor colour)
 {
-    view.setMessageText(text);
+    setMessageText(text);
+    shownColour = colour;
     view.setMessageColor(colour);
 }
 
 void TPageTransfer::newmode(int m)
 {
     mode = m;
+    shownColour = clLime;
     view.setMessageColor(clLime);
     page = 0;
     offset = 0;
 }
 
-bool TPageTransfer::geometryUsable()
+bool TPageTransfer::geometryUsable(TGeometry &g)
 {
     // A settings file may hold any numbers; the page buffer holds one page of 512.
     const int ps = st.settings.pagesize(), pc = st.settings.pagecount();
     if (usable(ps, pc)) {
-        xpagesize = ps;
-        xpagecount = pc;
+        g = {ps, pc};
         return true;
     }
-    view.showMessage(QStringLiteral("Select Product"),
-                     QStringLiteral("Page size %1 and page count %2 cannot be transferred.").arg(ps).arg(pc));
+    startfailed(QStringLiteral("Select Product"),
+                QStringLiteral("Page size %1 and page count %2 cannot be transferred.").arg(ps).arg(pc));
     return false;
 }
 
-bool TPageTransfer::openprogfile(QIODevice::OpenMode how)
+void TPageTransfer::startfailed(const QString &text, const QString &detail)
 {
-    closeprogfile();
-    progfile.setFileName(st.firmwarefile.left(255));
-    // Unbuffered, so that a failed write is seen at the page that failed.
-    if (progfile.open(how | QIODevice::Unbuffered))
-        return true;
-    const TIoError e = ioError(progfile, progfile.fileName());
-    view.showMessage(e.text, e.detail);
-    return false;
+    if (!running())
+        setMessage(text, clRed);
+    view.showMessage(text, detail);
 }
 
 void TPageTransfer::closeprogfile()
 {
-    if (progfile.isOpen())
-        progfile.close();
+    if (!progfile)
+        return;
+    // An upload's new file that was not completed is dropped, never put in place.
+    if (auto *save = qobject_cast<QSaveFile *>(progfile.get()); save && save->isOpen())
+        save->cancelWriting();
+    progfile.reset();
+}
+
+void TPageTransfer::endop()
+{
+    const bool upload = mode == mUpload && running();
+    closeprogfile();
+    state = sIdle;
+    if (upload && st.firmwarefile == uploadname) {
+        // The upload's file never came into being: the one chosen before is chosen again.
+        st.firmwarefile = chosenbefore;
+        view.setLabel3(chosenbefore.isEmpty() ? QStringLiteral("No Firmware file selected")
+                                              : QFileInfo(chosenbefore).fileName());
+        view.setLabel4(chosenbefore.isEmpty() ? QString() : TDownloadModel::fileDateText(chosenbefore));
+    }
+}
+
+void TPageTransfer::failed(const QString &text)
+{
+    endop();
+    mode = mAborted;
+    setMessage(text, clRed);
 }
 
 void TPageTransfer::filefailed()
 {
     // Reported once: the transfer stops, so the next tick does not meet it again.
-    const TIoError e = ioError(progfile, progfile.fileName());
-    closeprogfile();
-    state = sIdle;
-    mode = mNone;
+    const TIoError e = ioError(*progfile, progfile->fileName());
+    failed(e.text);
     view.showMessage(e.text, e.detail);
 }
 
@@ -93,117 +120,134 @@ bool TPageTransfer::portUsable()
     // nothing: an operation on it would run through its steps without traffic.
     if (port.IsOpen() && link.portready)
         return true;
-    view.showMessage(QStringLiteral("Serial Port not open"), {});
+    startfailed(QStringLiteral("Serial Port not open"), {});
     return false;
 }
 
-void TPageTransfer::stopRunning()
+void TPageTransfer::begin(std::unique_ptr<QFileDevice> file, const TGeometry &g, int m, int s)
 {
     if (running())
-        stopkClick();
+        endop();
+    progfile = std::move(file);
+    xpagesize = g.pagesize;
+    xpagecount = g.pagecount;
+    ++opid;
+    fresh = true;
+    newmode(m);
+    state = s;
 }
 
 void TPageTransfer::commsfailed()
 {
     link.replywait = 0;   // nothing went out, so no answer can come
+    awaiting = false;
+    if (running())
+        failed(QStringLiteral("Abort No Coms"));
     closeprogfile();
-    if (!running())
-        return;
-    mode = mAborted;
-    state = sIdle;
-    setMessage(QStringLiteral("Abort No Coms"), clRed);
 }
 
 void TPageTransfer::downloadkClick()
 {
     if (!portUsable())
         return;
-    stopRunning();
-    if (!geometryUsable())
+    TGeometry g;
+    if (!geometryUsable(g))
         return;
+    auto file = std::make_unique<QFile>(st.firmwarefile.left(255));
+    // Unbuffered, so that a failed read is seen at the page that failed.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return startfailed(ioError(*file, file->fileName()));
+    const QString folder = QFileInfo(file->fileName()).absolutePath() + QLatin1Char('/');
+    begin(std::move(file), g, mDownload, sStart);
     view.setPanel4Color(clLime);
     view.clearTrace();
-    view.setMessageText(QStringLiteral("Download program"));
-    if (!openprogfile(QIODevice::ReadOnly))
-        return;
-    st.settings.setCurdir(QFileInfo(progfile.fileName()).absolutePath() + QLatin1Char('/'));
-    newmode(mDownload);
-    state = sStart;
+    setMessageText(QStringLiteral("Download program"));
+    st.settings.setCurdir(folder);
 }
 
 void TPageTransfer::UploadClick()
 {
     if (!portUsable())
         return;
-    stopRunning();
-    view.clearTrace();
-    view.setMessageText(QStringLiteral("Upload program"));
+    // The status names the upload while its dialog is open, unless another
+    // operation runs on; a cancelled dialog brings the status back.
+    const bool idle = !running();
+    const QString textBefore = shownText;
+    const TColor colourBefore = shownColour;
+    if (idle)
+        setMessageText(QStringLiteral("Upload program"));
     TFileDialogRequest req;
     req.title = QStringLiteral("Save Program from device");
     req.initialDir = st.settings.curdir();
     req.fileName = st.savename;
     req.filter = firmwareFilter;
     QString name = view.saveFileDialog(req);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        if (idle)
+            setMessage(textBefore, colourBefore);
         return;
-    if (!geometryUsable())
+    }
+    TGeometry g;
+    if (!geometryUsable(g))
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".bin");
     st.savename = name;
+    // The pages go into a new file; the chosen one is replaced only when all are in.
+    auto file = std::make_unique<QSaveFile>(name);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return startfailed(ioError(*file, name));
     const QFileInfo fi(name);
+    begin(std::move(file), g, mUpload, sRead);
+    chosenbefore = st.firmwarefile;
+    uploadname = name;
     st.settings.setCurdir(fi.absolutePath() + QLatin1Char('/'));
     st.firmwarefile = name;
     view.setLabel3(fi.fileName());
-    const bool existed = fi.exists();
-    if (!openprogfile(QIODevice::ReadWrite))
-        return;
-    if (!existed) {
-        const QByteArray blank(qsizetype(pagecount()) * pagesize(), char(0xFF));
-        if (progfile.write(blank) != blank.size()) {
-            const TIoError e = ioError(progfile, progfile.fileName());
-            closeprogfile();
-            view.showMessage(e.text, e.detail);
-            return;
-        }
-    }
     view.setLabel4(TDownloadModel::fileDateText(name));
-    newmode(mUpload);
-    state = sRead;
+    view.clearTrace();
+    setMessageText(QStringLiteral("Upload program"));
 }
 
 void TPageTransfer::VerifyClick()
 {
     if (!portUsable())
         return;
-    stopRunning();
+    TGeometry g;
+    if (!geometryUsable(g))
+        return;
+    auto file = std::make_unique<QFile>(st.firmwarefile.left(255));
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return startfailed(ioError(*file, file->fileName()));
+    const QString folder = QFileInfo(file->fileName()).absolutePath() + QLatin1Char('/');
+    begin(std::move(file), g, mVerify, sRead);
     view.clearTrace();
-    view.setMessageText(QStringLiteral("verify program"));
-    if (!geometryUsable())
-        return;
-    // With no file chosen the folder stays; the open below reports the error.
-    if (!st.firmwarefile.isEmpty())
-        st.settings.setCurdir(QFileInfo(st.firmwarefile).absolutePath() + QLatin1Char('/'));
-    if (!openprogfile(QIODevice::ReadOnly))
-        return;
-    newmode(mVerify);
-    state = sRead;
+    setMessageText(QStringLiteral("verify program"));
+    st.settings.setCurdir(folder);
 }
 
 void TPageTransfer::stopkClick()
 {
     view.setPanel4Color(clLime);
+    const bool wasrunning = running();
+    if (wasrunning)
+        endop();
     mode = mNone;
     state = sIdle;
     closeprogfile();
+    if (wasrunning)
+        setMessage(QStringLiteral("Stopped"), clStopped);
 }
 
 bool TPageTransfer::send(std::initializer_list<std::uint8_t> bytes)
 {
     if (link.portready)
         link.sendframe(bytes);
-    if (link.portready)
+    if (link.portready) {
+        awaiting = true;
+        requestop = opid;
         return true;
+    }
     commsfailed();
     return false;
 }
@@ -221,12 +265,22 @@ void TPageTransfer::Timer1Timer()
 
     if (link.replywait > 0) {
         if (--link.replywait == 0) {
-            closeprogfile();
-            mode = mAborted;
-            state = sIdle;
-            setMessage(QStringLiteral("Abort No Coms"), clRed);
+            const bool mine = awaiting && requestop == opid && running();
+            awaiting = false;
+            // A request of an operation that was stopped has no one to report to.
+            if (mine)
+                failed(QStringLiteral("Abort No Coms"));
         }
         return;
+    }
+    if (!running())
+        return;
+
+    if (fresh) {
+        // Nothing of an earlier operation, nor stray bytes, is read as an answer to this one.
+        fresh = false;
+        port.PurgeRead();
+        link.rxout = link.rxin;
     }
 
     switch (state) {
@@ -268,8 +322,9 @@ void TPageTransfer::Timer1Timer()
         if (!send({0x01, cmdClass, 0x04}))
             return;
         view.setPanel4Color(clLime);
-        view.setMessageText(QStringLiteral("Finished"));
+        setMessageText(QStringLiteral("Finished"));
         link.replywait = 0;   // the loader does not answer the end command
+        awaiting = false;
         state = sIdle;
         closeprogfile();
         break;
@@ -279,6 +334,39 @@ void TPageTransfer::Timer1Timer()
     default:
         break;
     }
+}
+
+bool TPageTransfer::finishupload()
+{
+    auto *save = static_cast<QSaveFile *>(progfile.get());
+    // Bytes of the old file beyond the image stay.
+    const qint64 image = qint64(pagecount()) * pagesize();
+    QFile old(uploadname);
+    if (old.exists() && old.size() > image) {
+        if (!old.open(QIODevice::ReadOnly) || !old.seek(image)) {
+            const TIoError e = ioError(old, uploadname);
+            failed(e.text);
+            view.showMessage(e.text, e.detail);
+            return false;
+        }
+        const QByteArray tail = old.readAll();
+        if (old.error() != QFileDevice::NoError) {
+            const TIoError e = ioError(old, uploadname);
+            failed(e.text);
+            view.showMessage(e.text, e.detail);
+            return false;
+        }
+        if (!save->seek(image) || save->write(tail) != tail.size()) {
+            filefailed();
+            return false;
+        }
+    }
+    if (!save->commit()) {
+        filefailed();
+        return false;
+    }
+    progfile.reset();
+    return true;
 }
 
 void TPageTransfer::readstep()
@@ -303,9 +391,13 @@ void TPageTransfer::readstep()
         }
         ++page;
         if (page >= pagecount()) {
+            if (mode == mUpload && !finishupload())
+                return;
             state = sIdle;
             page = 0;
             closeprogfile();
+            if (mode == mUpload)
+                view.setLabel4(TDownloadModel::fileDateText(uploadname));
             setMessage(mode == mVerify ? QStringLiteral("File verified") : QStringLiteral("File saved"), clLime);
             mode = mNone;
             return;
@@ -316,33 +408,43 @@ void TPageTransfer::readstep()
 
 void TPageTransfer::parseinput()
 {
+    // Only the running operation's own request is answered; a late answer to a
+    // stopped one is traced and nothing more.
+    const bool answer = awaiting && requestop == opid && running();
+    const bool stale = awaiting && !answer;
+    awaiting = false;
+    if (stale)
+        return;
+
     const auto &f = link.rxframe;
     const int n = f[0] & 0x0F;
-    if ((f[0] >> 4) != 1) {
-        view.setMessageText(QStringLiteral("Set Serial A to Input"));
+    const bool group1 = (f[0] >> 4) == 1;
+    if (group1 && f[1] == statusClass) {
+        view.setPanel4Color(clYellow);
+        return;   // the device's signal; a read is asked for again
+    }
+    // Frames that answer nothing (the end command's, say) change nothing.
+    if (!answer)
+        return;
+    const bool readdata = group1 && f[1] == cmdClass && f[2] == 0x03 && n >= 11;
+    if (readdata) {
+        // 03, address high and low, 8 bytes.
+        const int e = (f[3] * 256 + f[4]) - page * pagesize();
+        if (e >= 0 && e < pagesize()) {
+            const int take = std::min(8, pagesize() - e);
+            std::copy_n(f.begin() + 5, take, pagebuf.begin() + e);
+        }
+        offset = e + 8;
         return;
     }
-    switch (f[1]) {
-    case ackClass:
-        break;
-    case cmdClass:
-        // Read data: 03, address high and low, 8 bytes. Shorter frames carry no page data.
-        if (f[2] == 0x03 && n >= 11) {
-            const int e = (f[3] * 256 + f[4]) - page * pagesize();
-            if (e >= 0 && e < pagesize()) {
-                const int take = std::min(8, pagesize() - e);
-                std::copy_n(f.begin() + 5, take, pagebuf.begin() + e);
-            }
-            offset = e + 8;
-        }
-        break;
-    case statusClass:
-        view.setPanel4Color(clYellow);
-        break;
-    default:
-        view.setMessageText(QStringLiteral("Set Serial A to Input"));
-        break;
+    const bool other = !group1 || (f[1] != ackClass && f[1] != cmdClass);
+    if (state == sRead) {
+        // A device that does not give its memory would be asked for the same bytes without end.
+        failed(QStringLiteral("Set Serial A to Input"));
+        return;
     }
+    if (other)
+        setMessageText(QStringLiteral("Set Serial A to Input"));
 }
 
 qint64 TPageTransfer::readpage(std::uint8_t *buf)
@@ -350,11 +452,11 @@ qint64 TPageTransfer::readpage(std::uint8_t *buf)
     offset = 0;
     ioerror = false;
     const int ps = pagesize();
-    if (!progfile.isOpen() || !progfile.seek(qint64(page) * ps)) {
+    if (!fileopen() || !progfile->seek(qint64(page) * ps)) {
         ioerror = true;
         return -1;
     }
-    const qint64 got = progfile.read(reinterpret_cast<char *>(buf), ps);
+    const qint64 got = progfile->read(reinterpret_cast<char *>(buf), ps);
     ioerror = got < 0;
     return got;
 }
@@ -373,8 +475,8 @@ bool TPageTransfer::saveblock()
 {
     offset = 0;
     const int ps = pagesize();
-    return progfile.isOpen() && progfile.seek(qint64(page) * ps)
-           && progfile.write(reinterpret_cast<const char *>(pagebuf.data()), ps) == ps;
+    return fileopen() && progfile->seek(qint64(page) * ps)
+           && progfile->write(reinterpret_cast<const char *>(pagebuf.data()), ps) == ps;
 }
 
 bool TPageTransfer::verifyblock()

@@ -5,13 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
-#include <QFile>
+#include <QFileDevice>
 #include <QTimer>
 
 #include "downloadstate.h"
 #include "downloadview.h"
 #include "framelink.h"
+#include "ioerror.h"
 #include "products.h"
 
 class TPageTransfer {
@@ -34,7 +36,17 @@ public:
     int page = 0;
     int offset = 0;
     std::array<std::uint8_t, maxpagesize> pagebuf{};
-    QFile progfile;
+    // The file of the running operation: the image read by a send or verify, or
+    // the new file an upload writes, which replaces the chosen one only when all
+    // pages are in.
+    std::unique_ptr<QFileDevice> progfile;
+    bool fileopen() const { return progfile && progfile->isOpen(); }
+
+    // Each confirmed start is a new operation; an answer is taken only by the
+    // operation whose request it answers.
+    int opid = 0;
+    int requestop = 0;      // operation of the request last sent
+    bool awaiting = false;  // that request is not answered yet
 
     // The 20 ms timer; the window runs it from its creation to its close.
     void startTimer() { timer.start(); }
@@ -68,27 +80,47 @@ public:
                && pagecount <= 65536 / pagesize;
     }
 
+    static constexpr TColor clStopped = 0xC0C0C0;   // clSilver: ended by the user
+
 private:
-    bool geometryUsable();
+    struct TGeometry {
+        int pagesize = 0, pagecount = 0;
+    };
+    bool geometryUsable(TGeometry &g);
     bool settingsUsable() const { return usable(st.settings.pagesize(), st.settings.pagecount()); }
     bool portUsable();
-    // A new operation first stops the one that runs, as Stop does.
-    void stopRunning();
-    bool openprogfile(QIODevice::OpenMode how);
-    // Reads page `page` of the file into buf; -1 (and ioerror) when the file failed.
-    qint64 readpage(std::uint8_t *buf);
+    // A start that did not happen: the box, and the reason in red unless another
+    // operation runs on, whose status stays.
+    void startfailed(const QString &text, const QString &detail);
+    void startfailed(const TIoError &e) { startfailed(e.text, e.detail); }
+    // The confirmed start: the running operation (if any) ends here, the new one
+    // takes its file and geometry and begins with an empty receive buffer.
+    void begin(std::unique_ptr<QFileDevice> file, const TGeometry &g, int m, int s);
+    // The running operation ends without its result: its file is closed, an
+    // upload's new file is dropped and the file chosen before it is chosen again.
+    void endop();
     void readstep();
+    bool finishupload();
     // false when the frame could not be written; the operation has then ended.
     bool send(std::initializer_list<std::uint8_t> bytes);
     bool sendaddress(std::uint8_t sub, int address);
     void closeprogfile();
+    // Reads page `page` of the file into buf; -1 (and ioerror) when the file failed.
+    qint64 readpage(std::uint8_t *buf);
     void filefailed();
+    void failed(const QString &text);
     void setMessage(const QString &text, TColor colour);
+    void setMessageText(const QString &text);
 
     TDownloadState &st;
     TDownloadView &view;
     jy::TSerialPort &port;
     QTimer timer;
     bool ioerror = false;   // the page I/O of this tick failed
+    bool fresh = false;     // the operation has sent nothing yet
     int xpagesize = 128, xpagecount = 120;
+    QString shownText;      // uMessage as last set here
+    TColor shownColour = clLime;
+    QString uploadname;     // the file an upload replaces
+    QString chosenbefore;   // the chosen firmware file before the upload
 };

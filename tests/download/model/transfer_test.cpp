@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -59,12 +60,13 @@ struct TransferFixture : ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return pred();
     }
-    // One tick; when it sent a frame, the answer is waited for (at most answerMs).
+    // One tick; while an answer is awaited it is waited for (at most answerMs), as
+    // the ticks of a real 20 ms timer leave the device its time.
     void tick()
     {
         t->Timer1Timer();
-        if (t->link.replywait == 20)
-            waitFor([&] { return t->link.replywait != 20; }, answerMs);
+        if (t->link.replywait > 0)
+            waitFor([&] { return t->link.replywait == 0; }, answerMs);
     }
     int runUntilIdle(int maxTicks = 20000)
     {
@@ -165,12 +167,15 @@ TEST_F(TransferFixture, UploadIntoANewFile)
     EXPECT_EQ(view.message, "Upload program");
     EXPECT_EQ(state.firmwarefile, file);
     EXPECT_EQ(view.label3, "readback.bin");
-    EXPECT_EQ(readFile(file), QByteArray(15360, char(0xFF)));   // filled before the first read
+    // The pages go to a new file that takes the name only when all are in.
+    for (int i = 0; i < 100; ++i)
+        tick();
+    EXPECT_FALSE(QFile::exists(file));
     runUntilIdle();
     EXPECT_EQ(view.message, "File saved");
     EXPECT_EQ(view.messageColor, clLime);
     EXPECT_EQ(t->mode, TPageTransfer::mNone);
-    EXPECT_FALSE(t->progfile.isOpen());
+    EXPECT_FALSE(t->fileopen());
     EXPECT_EQ(readFile(file), device);
     EXPECT_EQ(sim.frames, 15360 / 8);
 }
@@ -189,12 +194,26 @@ TEST_F(TransferFixture, UploadIntoALongerFileKeepsTheBytesBeyond)
     EXPECT_EQ(readFile(file), device + QByteArray(100, char(0x11)));
 }
 
+// The status names the upload while its dialog is open; cancelled, nothing has changed.
 TEST_F(TransferFixture, UploadCancelledChangesNothing)
 {
+    state.firmwarefile = dir.filePath("fw.bin");
+    writeFile(state.firmwarefile, QByteArray(15360, 0));
+    t->downloadkClick();
+    t->stopkClick();
+    ASSERT_EQ(view.message, "Stopped");
+    QString during;
+    view.onSave = [&](const TFileDialogRequest &) {
+        during = view.message;
+        return QString();
+    };
     t->UploadClick();
-    EXPECT_EQ(view.message, "Upload program");
+    EXPECT_EQ(during, "Upload program");
+    EXPECT_EQ(view.message, "Stopped");
+    EXPECT_EQ(view.messageColor, TPageTransfer::clStopped);
     EXPECT_EQ(t->state, TPageTransfer::sIdle);
-    EXPECT_TRUE(state.firmwarefile.isEmpty());
+    EXPECT_EQ(state.firmwarefile, dir.filePath("fw.bin"));
+    EXPECT_TRUE(view.boxes.isEmpty());
 }
 
 TEST_F(TransferFixture, VerifyPassesAndFails)
@@ -221,7 +240,7 @@ TEST_F(TransferFixture, VerifyPassesAndFails)
         EXPECT_EQ(view.messageColor, c.colour);
         EXPECT_EQ(t->mode, c.mode);
         EXPECT_EQ(t->page, 0);
-        EXPECT_FALSE(t->progfile.isOpen());
+        EXPECT_FALSE(t->fileopen());
     }
 }
 
@@ -237,13 +256,13 @@ TEST_F(TransferFixture, SilentDeviceAbortsOnThe20thTick)
     for (int i = 1; i < 20; ++i)
         t->Timer1Timer();
     EXPECT_EQ(view.message, "Download program");
-    EXPECT_TRUE(t->progfile.isOpen());
+    EXPECT_TRUE(t->fileopen());
     t->Timer1Timer();
     EXPECT_EQ(view.message, "Abort No Coms");
     EXPECT_EQ(view.messageColor, clRed);
     EXPECT_EQ(t->mode, TPageTransfer::mAborted);
     EXPECT_EQ(t->state, TPageTransfer::sIdle);
-    EXPECT_FALSE(t->progfile.isOpen());
+    EXPECT_FALSE(t->fileopen());
 }
 
 TEST_F(TransferFixture, StatusFrameTurnsPanelYellowAndTheTransferGoesOn)
@@ -264,6 +283,8 @@ TEST_F(TransferFixture, StatusFrameTurnsPanelYellowAndTheTransferGoesOn)
     EXPECT_EQ(memory(15360), image);
 }
 
+// A stopped operation's request that is never answered has no one to report to:
+// the status keeps saying that it was stopped.
 TEST_F(TransferFixture, StopWhileAnAnswerIsPendingThenNoAnswer)
 {
     geometry(128, 120);
@@ -278,13 +299,12 @@ TEST_F(TransferFixture, StopWhileAnAnswerIsPendingThenNoAnswer)
     t->stopkClick();
     EXPECT_EQ(t->state, TPageTransfer::sIdle);
     EXPECT_EQ(t->mode, TPageTransfer::mNone);
-    EXPECT_FALSE(t->progfile.isOpen());
-    while (t->link.replywait > 1)
+    EXPECT_FALSE(t->fileopen());
+    EXPECT_EQ(view.message, "Stopped");
+    while (t->link.replywait > 0)
         t->Timer1Timer();
-    EXPECT_NE(view.message, "Abort No Coms");
-    t->Timer1Timer();
-    EXPECT_EQ(view.message, "Abort No Coms");
-    EXPECT_EQ(t->mode, TPageTransfer::mAborted);
+    EXPECT_EQ(view.message, "Stopped");
+    EXPECT_EQ(t->mode, TPageTransfer::mNone);
     EXPECT_TRUE(view.boxes.isEmpty());
     const int sent = sim.frames;
     for (int i = 0; i < 5; ++i)
@@ -310,7 +330,7 @@ TEST_F(TransferFixture, OperationsNeedAnOpenAndReadyPort)
         t->VerifyClick();
         EXPECT_EQ(view.boxes, QStringList(3, "Serial Port not open"));
         EXPECT_EQ(t->state, TPageTransfer::sIdle);
-        EXPECT_FALSE(t->progfile.isOpen());
+        EXPECT_FALSE(t->fileopen());
         EXPECT_FALSE(QFile::exists(dir.filePath("up.bin")));
         ASSERT_TRUE(port.Open(9));
     }
@@ -332,77 +352,113 @@ TEST_F(TransferFixture, FailedWriteEndsTheOperationAtOnce)
     EXPECT_EQ(t->state, TPageTransfer::sIdle);
     EXPECT_EQ(t->mode, TPageTransfer::mAborted);
     EXPECT_EQ(t->link.replywait, 0);
-    EXPECT_FALSE(t->progfile.isOpen());
+    EXPECT_FALSE(t->fileopen());
     for (int i = 0; i < 200; ++i)
         t->Timer1Timer();
     EXPECT_NE(view.message, "Finished");
     EXPECT_TRUE(view.boxes.isEmpty());
 }
 
-// Send, Upload or Verify started while another operation runs stops that one
-// first, as Stop does; it never goes on with a closed file.
-TEST_F(TransferFixture, StartingAnOperationStopsTheRunningOne)
+// A running operation is stopped by a new one only once that one has its file
+// open; a cancelled or failed start leaves the running one going, status and all.
+TEST_F(TransferFixture, OnlyAConfirmedStartStopsTheRunningOne)
 {
     geometry(128, 120);
-    const QByteArray image = randomBytes(15360, 8);
-    const QString fw = dir.filePath("fw.bin"), bad = dir.filePath("no/such/folder/up.bin");
+    const QByteArray image = randomBytes(15360, 8), device = randomBytes(15360, 9);
+    const QString fw = dir.filePath("fw.bin"), up = dir.filePath("up.bin");
+    const QString bad = dir.filePath("no/such/folder/up.bin"), gone = dir.filePath("gone.bin");
     struct Case {
         const char *what;
         bool uploadFirst;
         std::function<void()> second;
-        const char *box;   // nullptr: the second starts
+        const char *box;   // the box of a failed start; nullptr for none
+        bool takesOver;    // the second operation runs in place of the first
     } cases[] = {
         {"upload that cannot open during a download", false,
          [&] {
              view.onSave = [&](const TFileDialogRequest &) { return bad; };
              t->UploadClick();
          },
-         "I/O error 2"},
+         "I/O error 2", false},
+        {"upload cancelled during a download", false,
+         [&] {
+             view.onSave = [&](const TFileDialogRequest &) { return QString(); };
+             t->UploadClick();
+         },
+         nullptr, false},
         {"verify of a missing file during a download", false,
          [&] {
-             state.firmwarefile = dir.filePath("gone.bin");
+             state.firmwarefile = gone;
              t->VerifyClick();
          },
-         "I/O error 2"},
+         "I/O error 2", false},
+        {"send of a missing file during a download", false,
+         [&] {
+             state.firmwarefile = gone;
+             t->downloadkClick();
+         },
+         "I/O error 2", false},
+        {"send of a missing file during an upload", true,
+         [&] {
+             state.firmwarefile = gone;
+             t->downloadkClick();
+         },
+         "I/O error 2", false},
         {"send during an upload", true,
          [&] {
              state.firmwarefile = fw;
              t->downloadkClick();
          },
-         nullptr},
+         nullptr, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(fw, image);
+        QFile::remove(up);
+        setMemory(device);
         view.boxes.clear();
         view.details.clear();
         state.firmwarefile = fw;
         if (c.uploadFirst) {
-            view.onSave = [&](const TFileDialogRequest &) { return dir.filePath("up.bin"); };
+            view.onSave = [&](const TFileDialogRequest &) { return up; };
             t->UploadClick();
         } else {
             t->downloadkClick();
         }
+        const QString status = view.message;
         for (int i = 0; i < 30; ++i)
             tick();
         const int sent = sim.frames;
         c.second();
-        if (c.box) {
-            EXPECT_EQ(view.boxes, QStringList{c.box});
-            EXPECT_TRUE(view.details.value(0).contains(QFileInfo(state.firmwarefile).fileName()))
-                << view.details.value(0).toStdString();
-            EXPECT_EQ(t->state, TPageTransfer::sIdle);
-            EXPECT_EQ(t->mode, TPageTransfer::mNone);
-            for (int i = 0; i < 30; ++i)
-                tick();
-            EXPECT_EQ(sim.frames, sent);
-        } else {
-            runUntilIdle();
+        EXPECT_EQ(view.boxes, c.box ? QStringList{c.box} : QStringList{});
+        if (!c.takesOver) {
+            EXPECT_EQ(view.message, status);
+            EXPECT_EQ(view.messageColor, clLime);
+        }
+        runUntilIdle();
+        if (c.takesOver) {
             EXPECT_EQ(view.message, "Finished");
             EXPECT_EQ(memory(15360), image);
             EXPECT_EQ(std::uint8_t(sim.log[sent][2]), 0x00);   // the send begins with its start
+            EXPECT_FALSE(QFile::exists(up));                    // the upload left nothing
+        } else if (c.uploadFirst) {
+            EXPECT_EQ(status, "Upload program");
+            EXPECT_EQ(view.message, "File saved");
+            EXPECT_EQ(readFile(up), device);
+            EXPECT_EQ(sim.frames, 15360 / 8);
+        } else {
+            EXPECT_EQ(status, "Download program");
+            EXPECT_EQ(view.message, "Finished");
+            waitFor([&] { return sim.ended; }, 2000);   // the end command is not answered
+            EXPECT_EQ(memory(15360), image);
+            EXPECT_EQ(sim.frames, 1 + 120 * 17 + 1);
         }
-        EXPECT_TRUE(view.boxes.size() <= 1);
+        EXPECT_TRUE(sim.faults.isEmpty()) << sim.faults.join('\n').toStdString();
+        if (view.message == "Finished")
+            waitFor([&] { return sim.ended; }, 2000);   // the end command is not answered
+        sim.frames = 0;
+        sim.log.clear();
+        sim.ended = false;
     }
 }
 
@@ -424,36 +480,51 @@ TEST_F(TransferFixture, MissingFileDoesNotStart)
     EXPECT_EQ(t->state, TPageTransfer::sIdle);
 }
 
+// The new file of an upload cannot take the chosen name (its folder went away):
+// reported once, the transfer ends in red, nothing is left behind.
 TEST_F(TransferFixture, FileErrorDuringTransferStopsItAndIsReportedOnce)
 {
-    if (!QFile::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     geometry(128, 4);
-    // An existing file that takes no bytes: every page write fails.
-    const QString file = dir.filePath("full.bin");
-    ASSERT_TRUE(QFile::link("/dev/full", file));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const QString file = dir.filePath("sub/up.bin");
     view.onSave = [&](const TFileDialogRequest &) { return file; };
     t->UploadClick();
     ASSERT_EQ(t->state, TPageTransfer::sRead);
+    for (int i = 0; i < 10; ++i)
+        tick();
+    ASSERT_TRUE(QDir(dir.filePath("sub")).removeRecursively());
     runUntilIdle(200);
     for (int i = 0; i < 10; ++i)
         tick();
     EXPECT_EQ(view.boxes.size(), 1) << view.message.toStdString();
     EXPECT_TRUE(view.boxes.value(0).startsWith("I/O error ")) << view.boxes.join('|').toStdString();
+    EXPECT_EQ(view.message, view.boxes.value(0));
+    EXPECT_EQ(view.messageColor, clRed);
     EXPECT_EQ(t->state, TPageTransfer::sIdle);
-    EXPECT_FALSE(t->progfile.isOpen());
+    EXPECT_FALSE(t->fileopen());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(state.firmwarefile.isEmpty());   // the file chosen before: none
 }
 
 // Answers put straight into the link's frame, as the receive handler leaves them.
 TEST_F(TransferFixture, AnswerTable)
 {
     geometry(256, 120);
+    // Each one the answer to a request of the running download.
     auto answer = [&](std::initializer_list<std::uint8_t> bytes) {
         const QByteArray f = TFwLoaderSim::frame(bytes);
         std::copy(f.begin(), f.end(), t->link.rxframe.begin());
-        t->link.replywait = 20;
+        t->link.replywait = 0;
+        t->state = TPageTransfer::sLoad;
+        t->awaiting = true;
+        t->requestop = t->opid;
         t->parseinput();
     };
+    state.firmwarefile = dir.filePath("fw.bin");
+    writeFile(state.firmwarefile, QByteArray(30720, 0));
+    t->downloadkClick();
+    ASSERT_TRUE(t->running());
+    view.message.clear();
     t->page = 2;   // page 2 starts at 0200
     t->pagebuf.fill(0xEE);
 
@@ -483,6 +554,49 @@ TEST_F(TransferFixture, AnswerTable)
     view.message.clear();
     answer({0x00, 0x01});
     EXPECT_EQ(view.message, "Set Serial A to Input");
+}
+
+// Reading back, an answer that carries no memory ends the operation in red: the
+// same bytes would otherwise be asked for without end.
+TEST_F(TransferFixture, ReadLoopEndsOnAnAnswerWithoutData)
+{
+    geometry(128, 120);
+    const struct {
+        const char *what;
+        QByteArray frame;
+        bool ends;
+    } cases[] = {
+        {"another class", TFwLoaderSim::frame({0x10, 0x77}), true},
+        {"the host's direction", TFwLoaderSim::frame({0x00, 0x01}), true},
+        {"an acknowledge", TFwLoaderSim::frame({0x10, 0x01}), true},
+        {"another sub-command", TFwLoaderSim::frame({0x11, 0xB0, 0x02}), true},
+        {"a read answer too short", TFwLoaderSim::frame({0x1A, 0xB0, 0x03, 0, 0, 1, 2, 3, 4, 5, 6, 7}), true},
+        {"the device's status", TFwLoaderSim::frame({0x10, 203}), false},
+    };
+    sim.silent = true;   // the test answers
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        state.firmwarefile = dir.filePath("v.bin");
+        writeFile(state.firmwarefile, QByteArray(15360, 0));
+        t->VerifyClick();
+        t->Timer1Timer();
+        ASSERT_EQ(t->link.replywait, 20);
+        sim.sendRaw(c.frame);
+        ASSERT_TRUE(waitFor([&] { return t->link.replywait == 0; }, 2000));
+        if (c.ends) {
+            EXPECT_EQ(view.message, "Set Serial A to Input");
+            EXPECT_EQ(view.messageColor, clRed);
+            EXPECT_EQ(t->state, TPageTransfer::sIdle);
+            EXPECT_EQ(t->mode, TPageTransfer::mAborted);
+            EXPECT_FALSE(t->fileopen());
+        } else {
+            EXPECT_EQ(view.panel4, clYellow);
+            EXPECT_EQ(t->state, TPageTransfer::sRead);
+            t->Timer1Timer();
+            EXPECT_EQ(sim.log.last().toHex(), "03b0030000b6");   // the same read again
+            t->stopkClick();
+        }
+    }
 }
 
 TEST_F(TransferFixture, TickShowsStateAndPage)
