@@ -62,8 +62,8 @@ TReadResult readregular(const QString &path, qint64 maxBytes)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     TReadResult r;
-    const qint64 want = maxBytes >= 0 ? maxBytes : qint64(st.st_size);
-    r.bytes.reserve(qsizetype(std::min<qint64>(want, qint64(st.st_size)) + 1));
+    const qint64 want = maxBytes >= 0 ? std::min<qint64>(maxBytes, qint64(st.st_size)) : qint64(st.st_size);
+    r.bytes.reserve(qsizetype(std::min<qint64>(want, 1 << 20)) + 1);   // the size may change while we read
     char buf[65536];
     while (maxBytes < 0 || r.bytes.size() < maxBytes) {
         std::size_t chunk = sizeof buf;
