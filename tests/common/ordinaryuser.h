@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include <cerrno>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -33,8 +35,10 @@ inline bool give(const QString &path)
     return pw && ::chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) == 0;
 }
 
-// nullopt: no ordinary user to run as here. A child that did not end normally reports so.
-inline std::optional<QByteArray> run(const std::function<QByteArray()> &check)
+// nullopt: no ordinary user to run as here, or that user cannot reach `folder` (the
+// temporary folder may lie under one only root may enter). A child that did not end
+// normally reports so in the text.
+inline std::optional<QByteArray> run(const QString &folder, const std::function<QByteArray()> &check)
 {
     if (::geteuid() != 0)
         return check();
@@ -54,6 +58,8 @@ inline std::optional<QByteArray> run(const std::function<QByteArray()> &check)
         ::close(fds[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
             ::_exit(125);
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+            ::_exit(126);
         const QByteArray out = check();
         qsizetype done = 0;
         while (done < out.size()) {
@@ -80,6 +86,8 @@ inline std::optional<QByteArray> run(const std::function<QByteArray()> &check)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 125 || WEXITSTATUS(status) == 126))
+        return std::nullopt;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         out += QByteArrayLiteral("<the check did not end normally: status ") + QByteArray::number(status) + '>';
     return out;

@@ -129,12 +129,12 @@ TEST_F(SaveFileTest, AFileWithoutReadRightGivesTheSystemsReason)
     ASSERT_TRUE(ordinaryuser::give(dir.path()));
     ASSERT_TRUE(ordinaryuser::give(path("secret")));
     ASSERT_TRUE(QFile::setPermissions(path("secret"), QFileDevice::WriteOwner));
-    const std::optional<QByteArray> seen = ordinaryuser::run([this] {
+    const std::optional<QByteArray> seen = ordinaryuser::run(dir.path(), [this] {
         const jy::TReadResult r = jy::readregular(path("secret"));
         return QByteArray::number(int(r.status)) + ' ' + QByteArray::number(r.err) + ' ' + r.reason.toUtf8();
     });
     if (!seen)
-        GTEST_SKIP() << "no ordinary user to run the check as";
+        GTEST_SKIP() << "no ordinary user who can reach the test folder";
     EXPECT_EQ(*seen, QByteArray::number(int(jy::TReadResult::Failed)) + ' ' + QByteArray::number(EACCES)
                          + " Permission denied");
 }

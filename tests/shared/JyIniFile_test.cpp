@@ -244,7 +244,7 @@ TEST_F(IniFileTest, FileThatCannotBeReadIsNeverWrittenOver)
     ASSERT_TRUE(ordinaryuser::give(dir.path()));
     ASSERT_TRUE(ordinaryuser::give(path()));
     ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::WriteOwner));
-    const std::optional<QByteArray> seen = ordinaryuser::run([this] {
+    const std::optional<QByteArray> seen = ordinaryuser::run(dir.path(), [this] {
         TJyIniFile ini(path());
         QByteArray out = "exists=" + QByteArray::number(ini.Exists()) + " error=" + ini.ReadError().toUtf8()
                          + " exe=" + ini.ReadString("App", "Exe", "<default>").toUtf8();
@@ -258,7 +258,7 @@ TEST_F(IniFileTest, FileThatCannotBeReadIsNeverWrittenOver)
     });
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!seen)
-        GTEST_SKIP() << "no ordinary user to run the check as";
+        GTEST_SKIP() << "no ordinary user who can reach the test folder";
     EXPECT_EQ(*seen, "exists=1 error=Permission denied exe=<default> raised=Unable to write to " + path().toUtf8());
     EXPECT_EQ(get(), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.ini"});

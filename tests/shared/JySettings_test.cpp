@@ -240,7 +240,7 @@ TEST_F(SettingsTest, SettingsFileThatCannotBeReadKeepsEveryByteThroughStartAndCl
     for (const QString &p : {dir.path(), ini(), def()})
         ASSERT_TRUE(ordinaryuser::give(p));
     ASSERT_TRUE(QFile::setPermissions(ini(), QFileDevice::WriteOwner));
-    const std::optional<QByteArray> seen = ordinaryuser::run([this] {
+    const std::optional<QByteArray> seen = ordinaryuser::run(dir.path(), [this] {
         CreateSettingsFile();
         QByteArray out = messages.join('|').toUtf8();
         out += " terminated=" + QByteArray::number(terminations);
@@ -254,7 +254,7 @@ TEST_F(SettingsTest, SettingsFileThatCannotBeReadKeepsEveryByteThroughStartAndCl
     });
     QFile::setPermissions(ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!seen)
-        GTEST_SKIP() << "no ordinary user to run the check as";
+        GTEST_SKIP() << "no ordinary user who can reach the test folder";
     // Said to be unreadable, not corrupted; the write at the close is refused.
     EXPECT_EQ(*seen, "Settings file cannot be read:\r" + ini().toUtf8() + ": Permission denied terminated=0 raised=Unable to write to "
                          + ini().toUtf8());

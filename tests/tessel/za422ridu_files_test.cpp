@@ -291,7 +291,7 @@ TEST_F(FileNamesTest, ASettingsFileThatCannotBeReadKeepsEveryByteThroughAStartAn
     for (const QString &p : {folder.dir.path(), ini, folder.path("tessel.def")})
         ASSERT_TRUE(ordinaryuser::give(p));
     ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::WriteOwner));
-    const std::optional<QByteArray> seen = ordinaryuser::run([this]() -> QByteArray {
+    const std::optional<QByteArray> seen = ordinaryuser::run(folder.dir.path(), [this]() -> QByteArray {
         create();
         if (!w)
             return "not started: " + folder.texts().join('|').toUtf8();
@@ -307,7 +307,7 @@ TEST_F(FileNamesTest, ASettingsFileThatCannotBeReadKeepsEveryByteThroughAStartAn
     });
     QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!seen)
-        GTEST_SKIP() << "no ordinary user to run the program as";
+        GTEST_SKIP() << "no ordinary user who can reach the test folder";
     EXPECT_EQ(*seen, "Settings file cannot be read:\r" + ini.toUtf8() + ": Permission denied|Unable to write to "
                          + ini.toUtf8() + " open closed");
     EXPECT_EQ(ProgramFolder::read(ini), old);
