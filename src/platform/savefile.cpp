@@ -2,11 +2,30 @@
 
 #include <QSaveFile>
 #include <cerrno>
+#include <csignal>
 
 namespace jy {
 
+namespace {
+
+// A write past the process's file-size limit raises SIGXFSZ, whose default ends the
+// program with its unsaved changes. Ignored, the write fails with EFBIG like a full disk
+// and the save reports it. Set when the program loads, so every writer of either program
+// is covered, and again before each save in case something restored the default.
+void ignorefilesizesignal()
+{
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
+}
+
+[[maybe_unused]] const bool filesizesignalignored = (ignorefilesizesignal(), true);
+
+} // namespace
+
 TSaveResult savewhole(const QString &path, const char *data, qint64 size)
 {
+    ignorefilesizesignal();
     QSaveFile f(path);
     auto failed = [&f](int err) {
         TSaveResult r;

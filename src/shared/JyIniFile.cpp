@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "readfile.h"
 #include "savefile.h"
 
 namespace {
@@ -47,6 +48,11 @@ bool TJyIniFile::Exists() const
     return QFileInfo(m_fileName).isFile();
 }
 
+QString TJyIniFile::ReadError() const
+{
+    return load().readError;
+}
+
 void TJyIniFile::classify(Line &line, bool latin1)
 {
     const QString text = decode(line.raw, latin1).trimmed();
@@ -77,13 +83,16 @@ void TJyIniFile::classify(Line &line, bool latin1)
 TJyIniFile::Parsed TJyIniFile::load() const
 {
     Parsed p;
-    QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (!f.exists())
-            m_encoding = Encoding::Unknown; // written next, it is a new file
+    jy::TReadResult r = jy::readregular(m_fileName);
+    if (r.status == jy::TReadResult::Absent) {
+        m_encoding = Encoding::Unknown; // written next, it is a new file
         return p;
     }
-    QByteArray all = f.readAll();
+    if (!r) {
+        p.readError = r.reason;
+        return p;
+    }
+    QByteArray all = std::move(r.bytes);
     if (all.startsWith("\xEF\xBB\xBF")) {
         p.bom = all.left(3);
         all.remove(0, 3);
@@ -123,6 +132,9 @@ TJyIniFile::Parsed TJyIniFile::load() const
 
 void TJyIniFile::save(const Parsed &p) const
 {
+    // What could not be read would be lost by writing the file anew.
+    if (!p.readError.isEmpty())
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName));
     QByteArray out = p.bom;
     for (const Line &line : p.lines)
         out += line.raw + line.eol;

@@ -26,6 +26,9 @@ public:
 
     const QString &FileName() const { return m_fileName; }
     bool Exists() const;
+    // Why a file that is there cannot be read (the system's reason), or empty when it can
+    // be read or is not there. Such a file reads as empty and is never written over.
+    QString ReadError() const;
 
     // Absent key or section: Default. Blanks around the value are not part of it.
     QString ReadString(const QString &Section, const QString &Key, const QString &Default) const;
@@ -34,7 +37,8 @@ public:
     bool ReadBool(const QString &Section, const QString &Key, bool Default) const;
 
     // Replaces the value where the key stands, else adds the key at the end of its section,
-    // else adds the section at the end of the file. Throws EIniFileException on failure.
+    // else adds the section at the end of the file. Throws EIniFileException on failure,
+    // and without touching the file when it is there but cannot be read.
     void WriteString(const QString &Section, const QString &Key, const QString &Value);
     void WriteInteger(const QString &Section, const QString &Key, int Value);
 
@@ -59,6 +63,7 @@ private:
         QList<Line> lines;
         bool latin1 = false;   // file is 8-bit: keep its text as it is
         QByteArray eol = "\n"; // the file's first line end, for lines that had none
+        QString readError;     // the file is there but could not be read
     };
     enum class Encoding { Unknown, Utf8, Latin1 };
 

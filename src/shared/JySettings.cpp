@@ -117,7 +117,12 @@ TJySettingsFile::TJySettingsFile(QObject *Owner, const QString &exePath)
       m_exePath(exePath.isEmpty() ? QCoreApplication::applicationFilePath() : exePath)
 {
     IniFile = std::make_unique<TJyIniFile>(ChangeFileExt(m_exePath, QStringLiteral(".ini")));
-    if (CheckFile(*IniFile) == -1)
+    // A file that is there but cannot be read is not corrupted; it is kept as it is.
+    const QString unreadable = IniFile->Exists() ? IniFile->ReadError() : QString();
+    if (!unreadable.isEmpty())
+        DlgMessage(QStringLiteral("Settings file cannot be read:") + QChar(13) + IniFile->FileName()
+                   + QStringLiteral(": ") + unreadable);
+    else if (CheckFile(*IniFile) == -1)
         DlgMessage(QStringLiteral("Settings file may be corrupted"));
     ReadMultiDisplay();
     DefFile = std::make_unique<TJyIniFile>(ChangeFileExt(m_exePath, QStringLiteral(".def")));

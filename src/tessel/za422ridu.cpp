@@ -487,6 +487,13 @@ std::array<int, 22> Tza422ridf::keycodes() const
 
 void Tza422ridf::updkbddta() { ::updkbddta(st, keycodes()); }
 
+QString Tza422ridf::fileproblem(const QString &file) const
+{
+    if (!TKbdSettings::fitspath(file) || !TKbdSettings::fitspath(folderof(file)))
+        return toolongerror(file);
+    return kbdfileproblem(file);
+}
+
 void Tza422ridf::Open1Click()
 {
     if (st.kbdchanged) {
@@ -504,8 +511,15 @@ void Tza422ridf::Open1Click()
     const std::optional<QString> name = jy::GetFileName(rq, this);
     if (!name)
         return;
-    st.kbdsettings.setLastdir(folderof(*name));
-    st.kbdsettings.setCurfile(QFileInfo(*name).absoluteFilePath());
+    const QString file = QFileInfo(*name).absoluteFilePath();
+    // Refused before anything changes: a name the record cannot hold whole, or one
+    // that is no regular file.
+    if (const QString problem = fileproblem(file); !problem.isEmpty()) {
+        report(problem);
+        return;
+    }
+    st.kbdsettings.setLastdir(folderof(file));
+    st.kbdsettings.setCurfile(file);
     if (openlast())
         st.kbdsettings.saveconfig();
 }
@@ -577,6 +591,11 @@ Tza422ridf::TSave Tza422ridf::SaveAs1Click()
         name = QFileInfo(*chosen).absoluteFilePath();
         if (QFileInfo(name).suffix().isEmpty() && !name.endsWith(QLatin1Char('.')))
             name += QStringLiteral(".bin");
+        // A name that cannot be kept whole or is no regular file: said so, and chosen again.
+        if (const QString problem = fileproblem(name); !problem.isEmpty()) {
+            report(problem);
+            continue;
+        }
         if (!QFileInfo::exists(name))
             break;
         if (jy::MessageBox(QFileInfo(name).fileName() + QStringLiteral(" exists replace?"), QStringLiteral("Retry"),

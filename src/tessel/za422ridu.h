@@ -214,6 +214,8 @@ private:
     void buildmenus();
     void report(const QString &error);
     bool writeimage(const QString &file);
+    // Why a chosen key-definition file cannot be taken, or empty.
+    QString fileproblem(const QString &file) const;
     std::array<int, 22> keycodes() const;
 
     bool m_shown = false;

@@ -1,10 +1,12 @@
 #include "JyIniFile.h"
 #include "filesizelimit.h"
+#include "ordinaryuser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -232,6 +234,55 @@ TEST_F(IniFileTest, WriteCutShortRaisesAndKeepsTheOldFile)
     }
     EXPECT_EQ(get(), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.ini"});
+}
+
+TEST_F(IniFileTest, FileThatCannotBeReadIsNeverWrittenOver)
+{
+    const QByteArray old = "[App]\r\nExe=tessel\r\nMultiDisplay=1\r\n[USER\\Alice]\r\nPass=x\r\n";
+    put(old);
+    // Write but no read right, as the user the check runs as.
+    ASSERT_TRUE(ordinaryuser::give(dir.path()));
+    ASSERT_TRUE(ordinaryuser::give(path()));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::WriteOwner));
+    const std::optional<QByteArray> seen = ordinaryuser::run(dir.path(), [this] {
+        TJyIniFile ini(path());
+        QByteArray out = "exists=" + QByteArray::number(ini.Exists()) + " error=" + ini.ReadError().toUtf8()
+                         + " exe=" + ini.ReadString("App", "Exe", "<default>").toUtf8();
+        try {
+            ini.WriteString("App", "Exe", "tessel");
+            out += " written";
+        } catch (const EIniFileException &e) {
+            out += " raised=" + e.Text.toUtf8();
+        }
+        return out;
+    });
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!seen)
+        GTEST_SKIP() << "no ordinary user who can reach the test folder";
+    EXPECT_EQ(*seen, "exists=1 error=Permission denied exe=<default> raised=Unable to write to " + path().toUtf8());
+    EXPECT_EQ(get(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.ini"});
+}
+
+TEST_F(IniFileTest, NameThatIsNoRegularFileIsNeitherReadNorReplaced)
+{
+    // A FIFO would hold a reader in open() until a writer came.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    TJyIniFile ini(path());
+    EXPECT_FALSE(ini.Exists());
+    EXPECT_EQ(ini.ReadError(), "not a regular file");
+    EXPECT_EQ(ini.ReadString("App", "Exe", "<default>"), "<default>");
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    EXPECT_THROW(ini.WriteString("App", "Exe", "tessel"), EIniFileException);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A missing file is no error: it is created by the first write.
+    TJyIniFile fresh(dir.filePath("new.ini"));
+    EXPECT_EQ(fresh.ReadError(), "");
+    fresh.WriteString("App", "Exe", "tessel");
+    EXPECT_EQ(TJyIniFile(dir.filePath("new.ini")).ReadString("App", "Exe", {}), "tessel");
 }
 
 } // namespace

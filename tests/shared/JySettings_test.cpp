@@ -2,6 +2,7 @@
 
 #include "JyDialog.h"
 #include "messages.h"
+#include "ordinaryuser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -227,6 +228,38 @@ TEST_F(SettingsTest, RefusedSeedingEndsTheCreationWithTheError)
     EXPECT_THROW(new TJyForm(), EIniFileException);
     EXPECT_TRUE(TJyForm::Forms().isEmpty());
     EXPECT_EQ(JyMainForm(), nullptr);
+}
+
+TEST_F(SettingsTest, SettingsFileThatCannotBeReadKeepsEveryByteThroughStartAndClose)
+{
+    put(def(), ValidDef);
+    const QByteArray old = "[App]\nExe=tessel\nMultiDisplay=1\n[USER\\Alice]\nPass=secret\n"
+                           "[Current]\n<FORM>za422ridf_FLeft=10\n<FORM>za422ridf_FState=1\n";
+    put(ini(), old);
+    // Write but no read right, as the user the check runs as.
+    for (const QString &p : {dir.path(), ini(), def()})
+        ASSERT_TRUE(ordinaryuser::give(p));
+    ASSERT_TRUE(QFile::setPermissions(ini(), QFileDevice::WriteOwner));
+    const std::optional<QByteArray> seen = ordinaryuser::run(dir.path(), [this] {
+        CreateSettingsFile();
+        QByteArray out = messages.join('|').toUtf8();
+        out += " terminated=" + QByteArray::number(terminations);
+        try {
+            CloseSettingsFile();
+            out += " closed";
+        } catch (const EIniFileException &e) {
+            out += " raised=" + e.Text.toUtf8();
+        }
+        return out;
+    });
+    QFile::setPermissions(ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!seen)
+        GTEST_SKIP() << "no ordinary user who can reach the test folder";
+    // Said to be unreadable, not corrupted; the write at the close is refused.
+    EXPECT_EQ(*seen, "Settings file cannot be read:\r" + ini().toUtf8() + ": Permission denied terminated=0 raised=Unable to write to "
+                         + ini().toUtf8());
+    EXPECT_EQ(get(ini()), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"tessel.def", "tessel.ini"}));
 }
 
 TEST_F(SettingsTest, CloseWithoutObjectDoesNothing)

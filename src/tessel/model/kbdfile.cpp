@@ -1,62 +1,53 @@
 #include "kbdfile.h"
 
-#include <QFile>
+#include <QDir>
 #include <algorithm>
-#include <array>
-#include <cerrno>
 
+#include "readfile.h"
 #include "savefile.h"
 
-namespace {
-
-template <class Image>
-bool readover(QFile &f, Image &image, QString &error)
+QString notregularerror(const QString &path)
 {
-    std::array<std::uint8_t, Image::size> buf{};
-    errno = 0;
-    const qint64 n = f.read(reinterpret_cast<char *>(buf.data()), qint64(Image::size));
-    if (n < 0) {
-        error = fileerrortext(f.error(), errno);
-        return false;
-    }
-    // A short file replaces only what it holds.
-    std::copy_n(buf.begin(), std::size_t(n), image.bytes.begin());
-    return true;
+    return QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
 }
 
-} // namespace
+QString kbdfileproblem(const QString &path)
+{
+    return jy::existsnotregular(path) ? notregularerror(path) : QString();
+}
 
 TKbdFileLoad loadkbdfile(const QString &path, TMachineKbd &machine, TMonitorKbd &monitor)
 {
     TKbdFileLoad r;
-    QFile f(path);
-    if (path.isEmpty() || !f.exists())
+    // Only a regular file is read: a FIFO or a device would hold the program in open().
+    const jy::TReadResult in = jy::readregular(path, qint64(std::max(TMachineKbd::size, TMonitorKbd::size)));
+    if (in.status == jy::TReadResult::Absent)
         return r;
     r.exists = true;
-    errno = 0;
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.error = fileerrortext(f.error(), errno);
+    if (in.status == jy::TReadResult::NotRegular) {
+        r.error = notregularerror(path);
         return r;
     }
-    char type = 0;
-    errno = 0;
-    const qint64 n = f.peek(&type, 1);
-    if (n < 0) {
-        r.error = fileerrortext(f.error(), errno);
+    if (!in) {
+        r.error = ioerrortext(in.err);
         return r;
     }
-    if (n == 0) {
+    if (in.bytes.isEmpty()) {
         r.error = QStringLiteral("Read beyond end of file");
         return r;
     }
-    r.kbdtype = std::uint8_t(type) > 2 ? 0 : std::uint8_t(type);
+    // A short file replaces only what it holds.
+    auto readover = [&in](auto &image) {
+        const std::size_t n = std::min(std::size_t(in.bytes.size()), image.bytes.size());
+        std::copy_n(reinterpret_cast<const std::uint8_t *>(in.bytes.constData()), n, image.bytes.begin());
+    };
+    const std::uint8_t type = std::uint8_t(in.bytes[0]);
+    r.kbdtype = type > 2 ? 0 : type;
     if (r.kbdtype == 0) {
-        if (!readover(f, machine, r.error))
-            return r;
+        readover(machine);
         machine.setKbdtype(0);
     } else if (r.kbdtype == 1) {
-        if (!readover(f, monitor, r.error))
-            return r;
+        readover(monitor);
         monitor.setKbdtype(1);
     }
     r.ok = true;
@@ -66,6 +57,12 @@ TKbdFileLoad loadkbdfile(const QString &path, TMachineKbd &machine, TMonitorKbd 
 bool savekbdfile(const QString &path, int kbdtype, const TMachineKbd &machine, const TMonitorKbd &monitor,
                  QString *error)
 {
+    // A FIFO, device or folder under the name is left alone rather than replaced.
+    if (const QString problem = kbdfileproblem(path); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     jy::TSaveResult r;
     if (kbdtype == 0)
         r = jy::savewhole(path, reinterpret_cast<const char *>(machine.bytes.data()), qint64(machine.size));

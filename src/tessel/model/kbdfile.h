@@ -15,14 +15,22 @@ struct TKbdFileLoad {
     QString error;     // the file error when !ok
 };
 
+// The message for a name that is there but is not a regular file (a FIFO, a socket, a
+// device, a folder); such names are neither read nor written.
+QString notregularerror(const QString &path);
+// notregularerror(path) when that is so, else empty (a regular file, a link to one, or
+// nothing under the name).
+QString kbdfileproblem(const QString &path);
+
 // Reads the file over the image of its type: the first min(size, 484 / 364) bytes, the
 // rest of the image keeps what it held; the image's type field is then set whole.
 // Type 2 has no image: nothing is read. An empty file reports "Read beyond end of file"
-// and loads nothing.
+// and loads nothing; a name that is not a regular file reports notregularerror().
 TKbdFileLoad loadkbdfile(const QString &path, TMachineKbd &machine, TMonitorKbd &monitor);
 
 // Writes the whole image of the keyboard type; the old file stays until the new one is
-// complete. Type 2 has no image: nothing is written and the error says so.
+// complete. Type 2 has no image: nothing is written and the error says so; nor over a
+// name that is not a regular file.
 bool savekbdfile(const QString &path, int kbdtype, const TMachineKbd &machine, const TMonitorKbd &monitor,
                  QString *error);
 

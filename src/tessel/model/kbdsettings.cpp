@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,6 +29,13 @@ QString ioerrortext(int err)
     default:
         return QStringLiteral("I/O error %1").arg(err);
     }
+}
+
+QString toolongerror(const QString &name)
+{
+    return QStringLiteral("Name too long to be kept (more than %1 bytes): %2")
+        .arg(TKbdSettings::pathCapacity)
+        .arg(QDir::toNativeSeparators(name));
 }
 
 // Qt keeps the cause of a failed call in errno for the plain cases; when it is
@@ -101,9 +109,9 @@ QString TKbdSettings::lastdir() const
     return readpath(lastdirOffset);
 }
 
-void TKbdSettings::setLastdir(const QString &dir)
+bool TKbdSettings::setLastdir(const QString &dir)
 {
-    writepath(lastdirOffset, dir);
+    return writepath(lastdirOffset, dir);
 }
 
 QString TKbdSettings::curfile() const
@@ -111,9 +119,14 @@ QString TKbdSettings::curfile() const
     return readpath(curfileOffset);
 }
 
-void TKbdSettings::setCurfile(const QString &file)
+bool TKbdSettings::setCurfile(const QString &file)
 {
-    writepath(curfileOffset, file);
+    return writepath(curfileOffset, file);
+}
+
+bool TKbdSettings::fitspath(const QString &text)
+{
+    return QFile::encodeName(text).size() <= qsizetype(pathCapacity);
 }
 
 // Paths are kept in the file-name encoding of the system so that they open again.
@@ -123,25 +136,21 @@ QString TKbdSettings::readpath(std::size_t offset) const
     return QFile::decodeName(QByteArray(reinterpret_cast<const char *>(bytes.data() + offset + 1), qsizetype(len)));
 }
 
-void TKbdSettings::writepath(std::size_t offset, const QString &text)
+bool TKbdSettings::writepath(std::size_t offset, const QString &text)
 {
-    QByteArray raw = QFile::encodeName(text);
-    if (raw.size() > qsizetype(pathCapacity)) {
-        // Cut at a character boundary so that the stored text still decodes.
-        QString cut = text;
-        while (!cut.isEmpty() && QFile::encodeName(cut).size() > qsizetype(pathCapacity))
-            cut.chop(cut.size() >= 2 && cut.at(cut.size() - 1).isLowSurrogate() ? 2 : 1);
-        raw = QFile::encodeName(cut);
-    }
+    const QByteArray raw = QFile::encodeName(text);
+    if (raw.size() > qsizetype(pathCapacity))
+        return false;
     std::fill_n(bytes.begin() + std::ptrdiff_t(offset), pathCapacity + 1, std::uint8_t(0));
     bytes[offset] = std::uint8_t(raw.size());
     std::memcpy(bytes.data() + offset + 1, raw.constData(), std::size_t(raw.size()));
+    return true;
 }
 
 void TKbdSettings::setdefaults()
 {
     bytes.fill(0);
-    setLastdir(m_progdir);
+    setLastdir(m_progdir);   // a folder too long to hold leaves it empty
     setComnumber(1);
 }
 

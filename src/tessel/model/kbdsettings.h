@@ -47,10 +47,13 @@ public:
     void setComnumber(int port);
     bool showclip() const;
     void setShowclip(bool on);
+    // A path field holds 255 bytes of the name's file-name encoding. A longer name is
+    // refused and the field keeps its value: cut, it could name another file.
+    static bool fitspath(const QString &text);
     QString lastdir() const;
-    void setLastdir(const QString &dir);   // cut to 255 bytes
+    bool setLastdir(const QString &dir);
     QString curfile() const;
-    void setCurfile(const QString &file);  // cut to 255 bytes
+    bool setCurfile(const QString &file);
 
     // lastdir = progdir, comnumber = 1, everything else 0.
     void setdefaults();
@@ -63,7 +66,7 @@ public:
 
 private:
     QString readpath(std::size_t offset) const;
-    void writepath(std::size_t offset, const QString &text);
+    bool writepath(std::size_t offset, const QString &text);
     void fail(const QString &text, QString *error) const;
     void title(const QString &t) const;
 
@@ -71,6 +74,9 @@ private:
 };
 static_assert(sizeof(TKbdSettings::bytes) == TKbdSettings::size);
 static_assert(TKbdSettings::spareOffset + TKbdSettings::spareSize == TKbdSettings::size);
+
+// The message for a file name that a path field cannot hold whole.
+QString toolongerror(const QString &name);
 
 // The texts of file errors, by errno ("File not found", "File access denied", ...).
 QString ioerrortext(int err);

@@ -2,9 +2,15 @@
 
 #include "filesizelimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +131,57 @@ TEST_F(KbdFileTest, SaveCutShortKeepsTheOldFile)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
+}
+
+TEST_F(KbdFileTest, OnlyRegularFilesAreReadOrWritten)
+{
+    const QByteArray old = filled(484, 0, 0x77);
+    put(old);
+    ASSERT_EQ(::symlink("k.bin", QFile::encodeName(dir.filePath("link.bin")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.bin")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("fifo.bin", QFile::encodeName(dir.filePath("fifolink.bin")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.bin"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray sockname = QFile::encodeName(dir.filePath("sock.bin"));
+    ASSERT_LT(std::size_t(sockname.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sockname.constData(), std::size_t(sockname.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+
+    struct Case {
+        const char *name;
+        bool regular;
+    };
+    const Case cases[] = {
+        {"k.bin", true},   {"link.bin", true},  {"fifo.bin", false},
+        {"fifolink.bin", false}, {"folder.bin", false}, {"sock.bin", false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        put(old);
+        const QString name = dir.filePath(c.name);
+        EXPECT_EQ(kbdfileproblem(name), c.regular ? QString() : name + " is not a regular file") << c.name;
+        // Nothing waits: a FIFO without a writer is refused at once.
+        const TKbdFileLoad r = loadkbdfile(name, machine, monitor);
+        EXPECT_TRUE(r.exists) << c.name;
+        EXPECT_EQ(r.ok, c.regular) << c.name;
+        EXPECT_EQ(r.error, c.regular ? QString() : name + " is not a regular file") << c.name;
+        EXPECT_EQ(machine.bytes[5], c.regular ? 0x77 : 0xAA) << c.name;
+
+        QString error;
+        EXPECT_EQ(savekbdfile(name, 1, machine, monitor, &error), c.regular) << c.name;
+        EXPECT_EQ(error, c.regular ? QString() : name + " is not a regular file") << c.name;
+    }
+    // What was there is still there, of the same kind.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("fifo.bin")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("sock.bin")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.bin")).isDir());
+    ::close(sock);
 }
 
 TEST_F(KbdFileTest, KeysGoIntoTheImageOfTheCurrentType)

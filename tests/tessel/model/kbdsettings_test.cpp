@@ -189,16 +189,41 @@ TEST_F(KbdSettingsTest, SaveMarksTheTitleAndSetsTheCaption)
     }
 }
 
-TEST_F(KbdSettingsTest, PathsLongerThan255AreCut)
+TEST_F(KbdSettingsTest, PathsThatDoNotFitWholeAreRefusedNeverCut)
 {
-    TKbdSettings s(progdir());
-    s.setCurfile(QString(300, 'x'));
-    EXPECT_EQ(s.bytes[256], 255);
-    EXPECT_EQ(s.curfile(), QString(255, 'x'));
-    // A two-byte character is not cut in half.
-    s.setLastdir(QString(254, 'a') + QChar(0xE9) + "b");
-    EXPECT_EQ(s.lastdir(), QString(254, 'a'));
-    EXPECT_EQ(s.bytes[256], 255);
+    const QString e = QString(QChar(0xE9));   // two bytes in the file-name encoding
+    struct Case {
+        QString name;
+        bool kept;
+    };
+    const Case cases[] = {
+        {QString(255, 'x'), true},
+        {QString(256, 'x'), false},
+        {QString(253, 'a') + e, true},    // 255 bytes
+        {QString(254, 'a') + e, false},   // 256 bytes: not cut inside the character either
+        {e.repeated(150), false},         // 300 bytes in 150 characters
+        {QString(), true},
+    };
+    for (const Case &c : cases) {
+        TKbdSettings s(progdir());
+        ASSERT_TRUE(s.setCurfile("/data/before.bin"));
+        ASSERT_TRUE(s.setLastdir("/data/"));
+        const auto before = s.bytes;
+        EXPECT_EQ(TKbdSettings::fitspath(c.name), c.kept) << c.name.size();
+        EXPECT_EQ(s.setCurfile(c.name), c.kept) << c.name.size();
+        EXPECT_EQ(s.setLastdir(c.name), c.kept) << c.name.size();
+        if (c.kept) {
+            EXPECT_EQ(s.curfile(), c.name);
+            EXPECT_EQ(s.lastdir(), c.name);
+            EXPECT_EQ(s.bytes[256], QFile::encodeName(c.name).size());
+        } else {
+            EXPECT_EQ(s.bytes, before) << c.name.size();
+        }
+    }
+    // A program folder too long to hold leaves the folder field empty.
+    const TKbdSettings deep(QStringLiteral("/") + QString(300, 'd') + QStringLiteral("/"));
+    EXPECT_EQ(deep.lastdir(), QString());
+    EXPECT_EQ(toolongerror("/a/b.bin"), "Name too long to be kept (more than 255 bytes): /a/b.bin");
 }
 
 TEST_F(KbdSettingsTest, FolderThatIsAFileGivesTheErrorText)
