@@ -61,7 +61,7 @@ QString folderof(const QString &file)
 
 } // namespace
 
-void SetApplicationTitle(const QString &title) { QGuiApplication::setApplicationDisplayName(title); }
+void SetApplicationTitle(const QString &title) { jy::SetApplicationTitle(title); }
 
 // ---- TShape ----------------------------------------------------------------------------------
 
