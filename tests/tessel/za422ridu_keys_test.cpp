@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 class KeysTest : public MainWindowTest {
@@ -548,6 +550,41 @@ TEST_F(KeysTest, ConnectWindowOpensOnItsBlockAfterTheKeysGoIntoTheImage)
         EXPECT_EQ(text, c.text) << c.name;
         EXPECT_EQ(c.type == 0 ? st.machinekbd.keycode(7) : st.monitorkbd.keycode(7), 0x2A) << c.name;
     }
+}
+
+// Closing the Connect window stops its transfer: no frame of it follows the close, a key
+// test afterwards goes out alone, and the window's timer comes to rest.
+TEST_F(KeysTest, ClosingTheConnectWindowStopsItsTransfer)
+{
+    TKbdSim sim;
+    ASSERT_NO_FATAL_FAILURE(createOnKeyboard(sim));
+    auto writes = [&] {
+        return std::count_if(sim.frames.begin(), sim.frames.end(),
+                             [](const QByteArray &f) { return f.startsWith(QByteArray::fromHex("03B1")); });
+    };
+    int sent = -1;
+    folder.modal = [&](QDialog &d) {
+        ASSERT_EQ(&d, link);
+        link->ComboBox1->setCurrentIndex(5); // "Locates": 192 frames
+        QTest::mouseClick(link->Setkey, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return writes() >= 20; }));
+        sent = link->transfer.eeptr;
+        d.close();
+    };
+    w->Download1->trigger();
+    ASSERT_GE(sent, 20);
+    EXPECT_FALSE(link->isVisible());
+    EXPECT_EQ(link->transfer.state, 0);
+
+    const QByteArray key = QByteArray::fromHex("01B8") + char(0x41) + char((0x01 + 0xB8 + 0x41) & 0xFF);
+    w->keys[2]->Tag = 0x41;
+    QTest::mouseClick(w->keys[2], Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return sim.frames.contains(key); }));
+    EXPECT_TRUE(waitFor([&] { return !link->Timer1->isActive(); }, 2000));
+    QTest::qWait(300); // six ticks: time enough for a transfer that went on
+    EXPECT_EQ(writes(), sent);
+    EXPECT_EQ(sim.frames.last(), key);
+    EXPECT_FALSE(link->Timer1->isActive());
 }
 
 // ---- key test on the keyboard ---------------------------------------------------------------
