@@ -37,6 +37,12 @@ std::set<void *> &buffers()
 
 QString text(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
+QString &sendfailure()
+{
+    static QString why;
+    return why;
+}
+
 } // namespace
 
 TMapiHooks &MapiHooks()
@@ -100,6 +106,20 @@ ULONG xdgemailresult(int exitcode)
     }
 }
 
+QString xdgemailfailure(int exitcode)
+{
+    switch (exitcode) {
+    case 0: return {};
+    case 1: return QStringLiteral("it did not accept the message");
+    case 2: return QStringLiteral("a file to attach does not exist");
+    case 3: return QStringLiteral("no mail program was found");
+    case 5: return QStringLiteral("a file to attach may not be read");
+    default: return QStringLiteral("the mail program failed");
+    }
+}
+
+QString MapiSendFailure() { return sendfailure(); }
+
 ULONG MAPILogon(ULONG_PTR ulUIParam, const char *lpszProfileName, const char *lpszPassword, FLAGS flFlags,
                 ULONG ulReserved, LHANDLE *lplhSession)
 {
@@ -148,11 +168,14 @@ ULONG MAPIResolveName(LHANDLE lhSession, ULONG_PTR ulUIParam, const char *lpszNa
 ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, const MapiMessage *lpMessage, FLAGS flFlags,
                    ULONG ulReserved)
 {
+    sendfailure().clear();
     if (MapiHooks().sendMail)
         return MapiHooks().sendMail(lhSession, ulUIParam, lpMessage, flFlags, ulReserved);
     const QString program = mailprogram();
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        sendfailure() = QStringLiteral("%1 is not installed").arg(MapiBackend().program);
         return MAPI_USER_ABORT;
+    }
     if (!lpMessage)
         return MAPI_E_INVALID_MESSAGE;
     // xdg-email always opens the client's compose window, with or without MAPI_DIALOG:
@@ -165,6 +188,8 @@ ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, const MapiMessage *lp
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start(program, arguments);
     if (!process->waitForStarted()) {
+        sendfailure() =
+            QStringLiteral("%1 could not be started: %2").arg(MapiBackend().program, process->errorString());
         delete process;
         return MAPI_USER_ABORT;
     }
@@ -176,8 +201,14 @@ ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, const MapiMessage *lp
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         return SUCCESS_SUCCESS;
     }
-    const ULONG result = process->exitStatus() == QProcess::NormalExit ? xdgemailresult(process->exitCode())
-                                                                       : MAPI_E_FAILURE;
+    const bool exited = process->exitStatus() == QProcess::NormalExit;
+    const ULONG result = exited ? xdgemailresult(process->exitCode()) : MAPI_E_FAILURE;
+    if (result != SUCCESS_SUCCESS)
+        sendfailure() = exited ? QStringLiteral("%1 ended with exit code %2: %3")
+                                     .arg(MapiBackend().program)
+                                     .arg(process->exitCode())
+                                     .arg(xdgemailfailure(process->exitCode()))
+                               : QStringLiteral("%1 ended abnormally").arg(MapiBackend().program);
     delete process;
     return result;
 }

@@ -99,18 +99,24 @@ TMapiHooks &MapiHooks();
 // How the mail client is reached. The program is looked up on PATH at each call.
 // A mail client started in the foreground keeps xdg-email running while its compose
 // window is open; after handoverms the message counts as handed over and the call
-// returns, so the program never hangs on it.
+// returns, so the window that sent it is back at once. A refusal (a missing file, no
+// client) comes well within that time.
 struct TMapiBackend {
     QString program = QStringLiteral("xdg-email");
-    int handoverms = 10000;
+    int handoverms = 900;
 };
 TMapiBackend &MapiBackend();
+
+// Why the last MAPISendMail handed nothing to the mail program, in words for the user;
+// empty when it did, or when it refused the message before trying.
+QString MapiSendFailure();
 
 // The argument list that hands a message to xdg-email (no program name), or the
 // result code that refuses it. Recipients without a name or an address are left out:
 // there is nothing to hand over.
 ULONG xdgemailarguments(const MapiMessage &message, QStringList &arguments);
-// xdg-email's exit code as a Simple MAPI result.
+// xdg-email's exit code as a Simple MAPI result, and what it means.
 ULONG xdgemailresult(int exitcode);
+QString xdgemailfailure(int exitcode);
 
 } // namespace jy

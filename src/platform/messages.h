@@ -10,6 +10,13 @@ namespace jy {
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 enum : int { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 2, MB_YESNOCANCEL = 3 };
 
+// The application title: the caption of plain message boxes, and where the programs
+// leave their start-up marks. It is kept apart from Qt's application display name,
+// which Qt would append to every window title; a display name that a program sets
+// directly is taken over as the title the same way.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString &title);
+
 // caption empty = the application title; detail = optional detail text;
 // returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO).
 int MessageBox(const QString &text, const QString &caption = {}, const QString &detail = {},

@@ -241,7 +241,17 @@ void TDownloadf::LoadkeyClick(QPushButton *Sender)
 void TDownloadf::Timer1Timer()
 {
     transfer.Timer1Timer(link.replywait);
+    // Nothing left to step or to wait for: the timer rests until the next transfer.
+    if (transfer.state == 0 && link.replywait == 0)
+        Timer1->stop();
     refresh();
+}
+
+void TDownloadf::done(int r)
+{
+    // A frame already out keeps its reply time-out; the timer stops once it is over.
+    transfer.stop();
+    QDialog::done(r);
 }
 
 void TDownloadf::FormShow()

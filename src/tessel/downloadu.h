@@ -62,6 +62,9 @@ public:
     // Background colours of the status labels.
     static QColor colorOf(TLinkColor c);
 
+    // Closing the window (close box, Escape) stops a running transfer: none goes on unseen.
+    void done(int r) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -4,6 +4,7 @@
 
 #include "JyeButton.h"
 #include "downloadu.h"
+#include "messages.h"
 #include "modal.h"
 #include "timecode.h"
 
@@ -19,6 +20,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 enum Mode { GPO = 1, Cues = 2, Loops = 3 };
@@ -26,7 +30,10 @@ enum Mode { GPO = 1, Cues = 2, Loops = 3 };
 constexpr int rowheight = 24;
 constexpr int gridtop = 16;
 constexpr int clientheight = 310;
+constexpr int editboxtop = 256;
+constexpr int designclipwidth = 22;
 const QString zerotc = QStringLiteral("00:00:00:00");
+const QString widestclip = QStringLiteral("65535");
 
 // Grid height for a number of rows: each row and its line, plus the frame.
 int gridheight(int rows) { return (rowheight + 1) * rows + 3; }
@@ -56,6 +63,39 @@ QFont gridfont()
     while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(QStringLiteral("00:00:00:00")) > 54)
         f.setPixelSize(f.pixelSize() - 1);
     return f;
+}
+
+// The timecode box shows a cell's 11 characters as they are, also the characters past
+// "9" of bytes that are no packed BCD; what the user types into a digit place is a digit.
+// Acceptable once no digit place is blank.
+class TTimecodeValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    QString loaded; // the text the box was given
+
+    State validate(QString &input, int &) const override
+    {
+        bool blank = false;
+        for (int i = 0; i < timecodelength && i < input.size(); ++i) {
+            if (i % 3 == 2)
+                continue; // the colons of the mask
+            const QChar c = input[i];
+            if (c == QLatin1Char('_'))
+                blank = true;
+            else if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && (i >= loaded.size() || c != loaded[i]))
+                return Invalid;
+        }
+        return blank ? Intermediate : Acceptable;
+    }
+};
+
+// Width a grid column needs to show a text whole: the text, the item's margins on both
+// sides and the grid line.
+int columnfor(const QFont &font, const QString &text)
+{
+    const int margin = 3;
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2 * margin + 2;
 }
 
 } // namespace
@@ -232,7 +272,10 @@ TGPOF::TGPOF(TesselState &state, QWidget *parent)
     editbox->setGeometry(4, 256, 341, 48);
     tcedit = new TFormEdit(editbox);
     tcedit->setObjectName(QStringLiteral("tcedit"));
-    tcedit->setInputMask(QStringLiteral("99:99:99:99;_"));
+    tcedit->setInputMask(QStringLiteral("XX:XX:XX:XX;_"));
+    tcvalidator = new TTimecodeValidator(tcedit);
+    static_cast<TTimecodeValidator *>(tcvalidator)->loaded = zerotc;
+    tcedit->setValidator(tcvalidator);
     tcedit->setMaxLength(11);
     tcedit->setText(zerotc);
     tcedit->setGeometry(4, 16, 73, 21);
@@ -336,7 +379,7 @@ void TGPOF::setgpo()
         g->setRowCount(rows[k]);
         g->setColumnWidth(0, 40);
         g->setColumnWidth(1, 60);
-        g->setGeometry(k == 0 ? 4 : Grid1->width() + 14, gridtop, 105, gridheight(rows[k]));
+        g->setGeometry(k == 0 ? 4 : Grid1->width() + 14, gridstop(), 105, gridheight(rows[k]));
         g->setCells(0, 0, QStringLiteral("Output"));
         g->setCells(1, 0, QLatin1String(heads[k]));
         for (int r = 1; r < rows[k]; ++r)
@@ -344,7 +387,8 @@ void TGPOF::setgpo()
         labels[k]->setText(QLatin1String(texts[k]));
         centre(k);
     }
-    client->setFixedSize(editbox->width() + 8, clientheight);
+    placeeditbox();
+    client->setFixedSize(editbox->width() + 8, std::max(clientheight, editbox->geometry().bottom() + 7));
     adjustSize();
 }
 
@@ -352,7 +396,11 @@ void TGPOF::layout(int mode, const QString &caption, int last)
 {
     setWindowTitle(caption);
     lastentry = last;
-    const int w = ClipEdit->isVisibleTo(this) ? 22 : 0;
+    // The widest clip number and the header show whole, in whatever face the grid has.
+    const int w = ClipEdit->isVisibleTo(this)
+                      ? std::max({designclipwidth, columnfor(Grid1->font(), widestclip),
+                                  columnfor(Grid1->font(), QStringLiteral("Clip"))})
+                      : 0;
     int left = 4;
     for (int k = 0; k < 4; ++k) {
         TStringGrid *g = grids[k];
@@ -363,7 +411,7 @@ void TGPOF::layout(int mode, const QString &caption, int last)
         g->setColumnWidth(0, 40);
         g->setColumnWidth(1, 60);
         g->setColumnWidth(2, w);
-        g->setGeometry(left, gridtop, 106 + w, gridheight(9));
+        g->setGeometry(left, gridstop(), 106 + w, gridheight(9));
         left += g->width() + 10;
         g->setCells(0, 0, QLatin1String(mode == Cues ? "Locate" : "Loop"));
         g->setCells(1, 0, QStringLiteral("Timecode"));
@@ -376,8 +424,33 @@ void TGPOF::layout(int mode, const QString &caption, int last)
                                         : QStringLiteral("Loop %1-%2").arg(4 * k + 1).arg(4 * k + 4));
         centre(k);
     }
-    client->setFixedSize(Grid4->x() + Grid4->width() + 4, clientheight);
+    placeeditbox();
+    client->setFixedSize(Grid4->x() + Grid4->width() + 4,
+                         std::max(clientheight, editbox->geometry().bottom() + 7));
     adjustSize();
+}
+
+int TGPOF::gridstop() const
+{
+    // The titles above the grids show whole in the face they are given.
+    int top = gridtop;
+    for (const QLabel *l : labels)
+        top = std::max(top, l->sizeHint().height());
+    return top;
+}
+
+void TGPOF::placeeditbox()
+{
+    // Under the grids, with its boxes and buttons below its title and border.
+    const int gridsbottom = gridstop() + gridheight(9);
+    const int top = std::max(editboxtop, gridsbottom + 8);
+    const QMargins m = editbox->contentsMargins();
+    const int inside = std::max(13, m.top());
+    editbox->setGeometry(4, top, editbox->width(), inside + 25 + std::max(3, m.bottom()));
+    tcedit->move(tcedit->x(), inside + 3);
+    ClipEdit->move(ClipEdit->x(), inside + 3);
+    for (TJyeButton *b : {savekey, Cancel1, Rstall, one2all})
+        b->move(b->x(), inside);
 }
 
 void TGPOF::setcues() { layout(Cues, QStringLiteral("Cue Setup"), 31); }
@@ -524,11 +597,16 @@ void TGPOF::startedit(TStringGrid *grid)
         return;
     savekey->Tag = grid->Tag;
     editrow = currow = grid->Row();
+    // The box takes the cell's characters as they are: what is not typed over is
+    // stored as it was.
     const QString tc = grid->Cells(1, editrow);
-    if (tc.size() == timecodelength)
+    auto *v = static_cast<TTimecodeValidator *>(tcvalidator);
+    if (tc.size() == timecodelength) {
+        v->loaded = tc;
         tcedit->setText(tc);
-    FEditLoaded = timecodebytes(tc.size() == timecodelength ? tc : tctext());
-    FEditShown = tctext();
+    } else {
+        v->loaded = tcedit->displayText();
+    }
     ClipEdit->setText(grid->Cells(2, editrow));
     editbox->setTitle(QStringLiteral("Edit ") + grid->Cells(0, editrow));
     tcedit->setEnabled(true);
@@ -555,6 +633,12 @@ void TGPOF::tceditKeyPress(QChar key)
 {
     if (key != QLatin1Char('\r'))
         return;
+    // A digit place left blank keeps the focus here, with the reason.
+    if (!tcedit->hasAcceptableInput()) {
+        jy::ShowMessage(QStringLiteral("Invalid input value: every digit of the timecode must be filled in"));
+        tcedit->setFocus();
+        return;
+    }
     if (ClipEdit->isVisibleTo(this))
         ClipEdit->setFocus();
     else
@@ -586,8 +670,8 @@ void TGPOF::savekeyClick()
     if (k < 0 || k >= int(grids.size()) || grids[k]->isHidden())
         return;
     TStringGrid *g = grids[k];
-    // A field left as it was shown keeps its bytes, also those the box cannot show.
-    g->setCells(1, editrow, timecodetext(timecodeedited(FEditLoaded, FEditShown, tctext())));
+    // A place left blank is 0; the cell then shows what the table holds.
+    g->setCells(1, editrow, timecodetext(timecodebytes(tctext())));
     g->setCells(2, editrow, ClipEdit->text());
     writeback();
     const int last = g->RowCount() - 1;

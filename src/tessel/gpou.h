@@ -25,6 +25,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QTimer;
+class QValidator;
 class TDownloadf;
 class TJyeButton;
 
@@ -166,6 +167,8 @@ private:
     std::vector<std::uint8_t> table(int mode) const;
 
     void layout(int mode, const QString &caption, int last);
+    int gridstop() const;   // top of the grids, under their titles
+    void placeeditbox();
     void centre(int k);
     void fill();
     void writeback();
@@ -176,8 +179,5 @@ private:
     QTimer *FWatch = nullptr;
     int FFilled = 0;                    // mode the grids were filled for
     std::vector<std::uint8_t> FTable;   // that table as the grids last matched it
-    // Timecode bytes of the row when the edit started and the text shown for them, so
-    // fields left alone keep bytes that the edit box cannot show.
-    std::array<std::uint8_t, 4> FEditLoaded{};
-    QString FEditShown;
+    QValidator *tcvalidator = nullptr;   // digits typed into the timecode box
 };

@@ -48,9 +48,13 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     QDir().mkpath(dir);
     lock = std::make_unique<QLockFile>(QDir(dir).filePath(QStringLiteral("tessel")));
     if (!lock->tryLock(0)) {
-        jy::MessageBox(QStringLiteral("The Tessel driver is already running."), QStringLiteral("TESSEL"));
+        const bool running = lock->error() == QLockFile::LockFailedError;
         lock.reset();
-        return false;
+        // A folder that cannot take the lock file does not keep the program from running.
+        if (running) {
+            jy::MessageBox(QStringLiteral("The Tessel driver is already running."), QStringLiteral("TESSEL"));
+            return false;
+        }
     }
 
     SetTesselVersion();

@@ -61,7 +61,7 @@ QString folderof(const QString &file)
 
 } // namespace
 
-void SetApplicationTitle(const QString &title) { QGuiApplication::setApplicationDisplayName(title); }
+void SetApplicationTitle(const QString &title) { jy::SetApplicationTitle(title); }
 
 // ---- TShape ----------------------------------------------------------------------------------
 
@@ -444,11 +444,11 @@ void Tza422ridf::updmacrolable()
         const int number = st.machinekbd.macro(i);
         const QString caption = QStringLiteral("M%1:").arg(QChar('A' + i)) + macroname(number);
         Macro[std::size_t(i)]->setText(menutext(caption));
-        if (number == 0)
-            continue;   // the key keeps its table caption "Macro A" ..
+        // Without a number the key shows its table caption "Macro A" .. again.
+        const auto table = functiontable(st.kbdsettings.kbdtype());
         for (TJyeButton *key : keys)
-            if (key->Tag == 248 + i)
-                key->setCaption(caption);
+            if (key->Tag == 248 + i && (number != 0 || !table.empty()))
+                key->setCaption(number != 0 ? caption : keyfunction(table, key->Tag).captiontext());
     }
 }
 

@@ -203,10 +203,17 @@ void Tza422ridf::mail1Click()
         mail.Attachments = {jpegname()};
     mail.EditDialog = true;
     try {
-        mail.Send();
+        if (mail.Send())
+            return;
     } catch (const std::exception &e) {
         JyShowException(QString::fromLocal8Bit(e.what()));
+        return;
     }
+    // Nothing reached a mail program: say so, or the user waits for a window that never comes.
+    QString why = jy::MapiSendFailure();
+    if (why.isEmpty())
+        why = MapiErrorText(mail.LastError);
+    jy::ShowMessage(QStringLiteral("The mail could not be handed to the mail program: ") + why);
 }
 
 // ---- manuals and help ------------------------------------------------------------------------

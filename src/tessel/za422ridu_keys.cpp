@@ -198,6 +198,10 @@ void Tza422ridf::selectformat(TJyeButton *key)
     if (const std::optional<int> f = SelFormatF->chosenformat())
         m.setFormatassign(*slot, std::uint8_t(*f));
     key->setCaption(m.usercaption(key->Tag, shiftlayer));
+    // Every other key that shows the slot on this layer names the new format too.
+    for (TJyeButton *other : keys)
+        if (other != key && TMonitorKbd::userslot(other->Tag, shiftlayer) == slot)
+            other->setCaption(m.usercaption(other->Tag, shiftlayer));
 }
 
 void Tza422ridf::MacroAClick(QAction *Sender)

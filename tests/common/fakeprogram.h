@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 class TFakePath
 {
 public:
@@ -39,6 +42,34 @@ public:
                          "'\nexit " + QByteArray::number(exitcode) + "\n");
     }
 
+    // A stand-in that stays up for 20 s, as a mail client with its compose window open
+    // keeps xdg-email running, and leaves a mark once 5 s have passed: a caller that is
+    // back before the mark did not wait for it.
+    void sleeper(const QString &name) const
+    {
+        script(name, "echo $$ > '" + pidfile(name).toLocal8Bit() + "'\nsleep 5\ntouch '" +
+                         markfile(name).toLocal8Bit() + "'\nexec sleep 15\n");
+    }
+    bool fiveseconds(const QString &name) const { return QFile::exists(markfile(name)); }
+    bool stillrunning(const QString &name) const
+    {
+        const pid_t pid = runpid(name);
+        if (pid <= 0)
+            return false;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // "pid (comm) state ...": an ended child not yet reaped is a zombie, Z.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close > 0 && line.size() > close + 2 && line[close + 2] != 'Z';
+    }
+    void stop(const QString &name) const
+    {
+        if (const pid_t pid = runpid(name); pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+
     QString argsfile(const QString &name) const { return path(name + QStringLiteral(".args")); }
     bool ran(const QString &name) const { return QFile::exists(argsfile(name)); }
 
@@ -56,6 +87,14 @@ public:
     }
 
 private:
+    QString pidfile(const QString &name) const { return path(name + QStringLiteral(".pid")); }
+    QString markfile(const QString &name) const { return path(name + QStringLiteral(".5s")); }
+    pid_t runpid(const QString &name) const
+    {
+        QFile f(pidfile(name));
+        return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
+    }
+
     QByteArray FOld;
     QTemporaryDir FDir;
 };

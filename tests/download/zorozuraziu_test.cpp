@@ -271,7 +271,7 @@ TEST_F(DownloadWindowTest, FreshFolderWritesDefaultsAndAsksForAPort)
                   EXPECT_EQ(win.Label3->text(), "No Firmware File Selected");
                   EXPECT_EQ(win.Label4->text(), "");
                   EXPECT_TRUE(win.Memo1->isHidden());
-                  EXPECT_EQ(QApplication::applicationDisplayName(), "ZoRozurazi");
+                  EXPECT_EQ(jy::ApplicationTitle(), "ZoRozurazi");
               }),
               0);
     EXPECT_TRUE(ran);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -143,14 +144,51 @@ TEST_F(MapiBackendTest, WithoutTheProgramEveryCallAnswersUserAbort)
     EXPECT_EQ(MAPILogoff(1, 0, 0, 0), MAPI_USER_ABORT);
 }
 
-// A client that stays in the foreground does not hold the program: the message counts
-// as handed over once the wait is up.
+// A client that stays in the foreground does not hold the program: the call is back
+// long before the client ends, and the message counts as handed over.
 TEST_F(MapiBackendTest, AClientThatKeepsRunningDoesNotHoldTheCall)
 {
     TFakePath fake;
-    fake.script(xdgemail, "exec sleep 600\n");
-    MapiBackend().handoverms = 0;
+    fake.sleeper(xdgemail);
     EXPECT_EQ(send({recip(MAPI_TO, "a@x")}), SUCCESS_SUCCESS);
+    EXPECT_FALSE(fake.fiveseconds(xdgemail));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.stillrunning(xdgemail); }, 2000));
+    EXPECT_EQ(MapiSendFailure(), "");
+    fake.stop(xdgemail);
+}
+
+// What went wrong is told in words: no program, or the program's own exit code.
+TEST_F(MapiBackendTest, AFailedHandOverSaysWhy)
+{
+    const std::vector<std::pair<int, QString>> cases = {
+        {0, ""},
+        {1, "xdg-email ended with exit code 1: it did not accept the message"},
+        {2, "xdg-email ended with exit code 2: a file to attach does not exist"},
+        {3, "xdg-email ended with exit code 3: no mail program was found"},
+        {4, "xdg-email ended with exit code 4: the mail program failed"},
+        {5, "xdg-email ended with exit code 5: a file to attach may not be read"},
+    };
+    for (const auto &[exitcode, why] : cases) {
+        SCOPED_TRACE(exitcode);
+        TFakePath fake;
+        fake.recorder(xdgemail, exitcode);
+        send({recip(MAPI_TO, "a@x")});
+        EXPECT_EQ(MapiSendFailure(), why);
+    }
+    {
+        TFakePath crash;
+        crash.script(xdgemail, "kill -9 $$\n");
+        send({recip(MAPI_TO, "a@x")});
+        EXPECT_EQ(MapiSendFailure(), "xdg-email ended abnormally");
+    }
+    TFakePath empty(true);
+    EXPECT_EQ(send({recip(MAPI_TO, "a@x")}), MAPI_USER_ABORT);
+    EXPECT_EQ(MapiSendFailure(), "xdg-email is not installed");
+    // A send that another answers for leaves no reason behind.
+    MapiHooks().sendMail = [](LHANDLE, ULONG_PTR, const MapiMessage *, FLAGS, ULONG) -> ULONG { return 2; };
+    EXPECT_EQ(send({recip(MAPI_TO, "a@x")}), MAPI_E_FAILURE);
+    EXPECT_EQ(MapiSendFailure(), "");
+    MapiHooks() = {};
 }
 
 TEST_F(MapiBackendTest, SessionsAndResolvedNames)
@@ -196,7 +234,10 @@ TEST_F(MapiBackendTest, TheSystemProgramKeepsEveryRecipientOneAddress)
     ASSERT_EQ(send({recip(MAPI_TO, "-x"), recip(MAPI_TO, "a@b?attach=/etc/passwd"), recip(MAPI_CC, "c@d&bcc=e@f")},
                    "tessel", "Hi,\r\n\r\nbest regards ", {f}),
               SUCCESS_SUCCESS);
-    const QStringList uri = fake.arguments(QStringLiteral("xdg-email-hook.sh"));
+    // A slow xdg-email may still be on its way to the hook when the call is back.
+    const QString hook = QStringLiteral("xdg-email-hook.sh");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.arguments(hook).isEmpty(); }, 10000));
+    const QStringList uri = fake.arguments(hook);
     ASSERT_EQ(uri.size(), 1);
     EXPECT_EQ(uri[0].toStdString(), (QStringLiteral("mailto:?to=-x&to=a@b%3Fattach%3D/etc/passwd&cc=c@d%26bcc%3De@f"
                                      "&subject=tessel&body=Hi%2C%0D%0A%0D%0Abest%20regards%20&attach=") +

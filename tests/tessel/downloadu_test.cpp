@@ -229,6 +229,47 @@ TEST_F(ConnectTest, SilentKeyboardAbortsOnTheTwentiethTick)
     EXPECT_EQ(sim.frames.size(), 1);
 }
 
+// The timer runs while a transfer runs: it stops when the transfer is done, when it is
+// aborted, and when the window is closed in the middle of it.
+TEST_F(ConnectTest, TheTimerStopsWhenATransferEnds)
+{
+    struct Case {
+        const char *name;
+        int silentAfter; // -1: the keyboard answers every frame
+        bool close;
+        QString umessage; // empty: the answer to the last frame may still show
+        int frames;
+    } cases[] = {
+        {"done", -1, false, "Download key values", 22},
+        {"aborted", 3, false, "Abort No Coms", 4},
+        {"closed", -1, true, "", -1},
+    };
+    open(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.frames.clear();
+        sim.silentAfter = c.silentAfter;
+        w->ComboBox1->setCurrentIndex(1);
+        w->LoadkeyClick(w->Setkey);
+        EXPECT_TRUE(w->Timer1->isActive());
+        int sent = -1;
+        if (c.close) {
+            ASSERT_TRUE(waitFor([&] { return sim.frames.size() >= 5; }));
+            sent = w->transfer.eeptr;
+            w->close();
+            EXPECT_EQ(w->transfer.state, 0);
+        }
+        ASSERT_TRUE(waitFor([&] { return !w->Timer1->isActive(); }, 10000));
+        EXPECT_EQ(w->transfer.state, 0);
+        if (!c.umessage.isEmpty())
+            EXPECT_EQ(w->umessage->text(), c.umessage);
+        QTest::qWait(200);
+        EXPECT_EQ(sim.frames.size(), c.close ? sent : c.frames);
+        w->link.replywait = 0;
+        w->show();
+    }
+}
+
 TEST_F(ConnectTest, PortThatDoesNotOpen)
 {
     qputenv("JY_COM6", "/nonexistent/ttyJY");

@@ -7,10 +7,12 @@
 #include "comnumberu.h"
 #include "downloadu.h"
 #include "kbdsim.h"
+#include "messages.h"
 #include "timecode.h"
 #include "waitfor.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -33,9 +35,14 @@ protected:
     TComNumberF chooser;
     std::unique_ptr<TDownloadf> dl;
     std::unique_ptr<TGPOF> w;
+    QStringList messages;
 
     void SetUp() override
     {
+        jy::MessageBoxHook() = [this](const QString &t, const QString &, const QString &, int) {
+            messages << t;
+            return jy::IDOK;
+        };
         st.kbdsettings.setProgdir(dir.path() + "/");
         st.kbdsettings.setKbdtype(0);
         st.kbdsettings.setShowclip(true);
@@ -50,6 +57,7 @@ protected:
     {
         w.reset();
         dl.reset();
+        jy::MessageBoxHook() = nullptr;
     }
 
     void open(int mode)
@@ -102,19 +110,30 @@ TEST_F(GpoEditorTest, LayoutOfEachMode)
     const std::vector<Case> cases = {
         {GPO, true, "GPO Setup", 349, {"Absolute", "Relative to Rec In"}, {{4, 105}, {119, 105}}, "GPO-1", "GPO-12",
          11},
-        {Cues, true, "Cue Setup", 550, {"Locates 1-8", "Locates 9-16", "Locates 17-24", "Locates 25-32"},
-         {{4, 128}, {142, 128}, {280, 128}, {418, 128}}, "Cue 1", "Cue 32", 31},
+        // With the clip column the grids are as wide as the clip numbers need (22 at least),
+        // 0 below for the widths that follow from it.
+        {Cues, true, "Cue Setup", 0, {"Locates 1-8", "Locates 9-16", "Locates 17-24", "Locates 25-32"}, {},
+         "Cue 1", "Cue 32", 31},
         {Cues, false, "Cue Setup", 462, {"Locates 1-8", "Locates 9-16", "Locates 17-24", "Locates 25-32"},
          {{4, 106}, {120, 106}, {236, 106}, {352, 106}}, "Cue 1", "Cue 32", 31},
-        {Loops, true, "Loop Setup", 550, {"Loop 1-4", "Loop 5-8", "Loop 9-12", "Loop 13-16"},
-         {{4, 128}, {142, 128}, {280, 128}, {418, 128}}, "1 In", "16 Out", 15},
+        {Loops, true, "Loop Setup", 0, {"Loop 1-4", "Loop 5-8", "Loop 9-12", "Loop 13-16"}, {}, "1 In", "16 Out",
+         15},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption.toStdString() + (c.showclip ? " with clip" : ""));
         st.kbdsettings.setShowclip(c.showclip);
         open(c.mode);
         EXPECT_EQ(w->windowTitle(), c.caption);
-        EXPECT_EQ(w->client->width(), c.clientwidth);
+        std::vector<std::pair<int, int>> lefts = c.gridlefts;
+        int clientwidth = c.clientwidth;
+        if (lefts.empty()) {
+            const int clip = grid(1)->columnWidth(2);
+            EXPECT_GE(clip, 22);
+            for (int k = 0; k < 4; ++k)
+                lefts.emplace_back(4 + k * (116 + clip), 106 + clip);
+            clientwidth = 4 * (116 + clip) + 4 - 10 + 4;
+        }
+        EXPECT_EQ(w->client->width(), clientwidth);
         EXPECT_EQ(w->lastentry, c.lastentry);
         EXPECT_EQ(w->ClipEdit->isVisible(), c.showclip && c.mode != GPO);
         const std::size_t shown = c.labels.size();
@@ -124,8 +143,8 @@ TEST_F(GpoEditorTest, LayoutOfEachMode)
             if (k >= shown)
                 continue;
             EXPECT_EQ(w->labels[k]->text(), c.labels[k]);
-            EXPECT_EQ(g->x(), c.gridlefts[k].first);
-            EXPECT_EQ(g->width(), c.gridlefts[k].second);
+            EXPECT_EQ(g->x(), lefts[k].first);
+            EXPECT_EQ(g->width(), lefts[k].second);
             EXPECT_EQ(g->height(), c.mode == GPO && k == 1 ? 128 : 228);
             // Each label is centred over its grid.
             EXPECT_LE(std::abs(w->labels[k]->geometry().center().x() - g->geometry().center().x()), 1);
@@ -194,15 +213,19 @@ TEST_F(GpoEditorTest, TypedCueEntries)
     enter(g);
     w->tcedit->clear();
     QTest::keyClicks(w->tcedit, "235");
-    enter(w->tcedit);
+    enter(w->tcedit); // kept, with the reason
+    EXPECT_EQ(messages, QStringList{"Invalid input value: every digit of the timecode must be filled in"});
+    EXPECT_EQ(w->focusWidget(), w->tcedit);
+    EXPECT_TRUE(w->savekey->isEnabled());
     w->ClipEdit->setText("7");
     enter(w->ClipEdit);
     enter(w->savekey);
     EXPECT_EQ(tc(TMachineKbd::cueOffset(13)), (std::array<std::uint8_t, 4>{0x23, 0x50, 0x00, 0x00}));
     EXPECT_EQ(g->Cells(1, 5), "23:50:00:00");
     EXPECT_EQ(st.machinekbd.cueclip(13), 7);
-    // The box cannot show the hours byte 1A; an edit of the frames alone keeps it.
+    // The box shows the hours byte 1A as its two characters; an edit of the frames keeps it.
     enter(g);
+    EXPECT_EQ(w->tcedit->displayText(), "1::00:00:00");
     w->tcedit->setCursorPosition(9);
     QTest::keyClicks(w->tcedit, "12");
     w->savekeyClick();
@@ -211,6 +234,128 @@ TEST_F(GpoEditorTest, TypedCueEntries)
     for (std::size_t i = 0; i < 18; ++i)
         expected[TMachineKbd::cueOffset(12) + i] = st.machinekbd.bytes[TMachineKbd::cueOffset(12) + i];
     EXPECT_EQ(st.machinekbd.bytes, expected);
+}
+
+// The box takes the cell's 11 characters as they are, bytes that are no packed BCD
+// included; only digits can be typed, and a place left blank stores 0.
+TEST_F(GpoEditorTest, TheTimecodeBoxTakesTheCellAsItIs)
+{
+    struct Case {
+        const char *name;
+        std::array<std::uint8_t, 4> bytes;
+        QString shown;
+        bool clear;    // the box emptied first
+        int at;        // cursor place of the typing
+        QString typed;
+        QString box;   // the box afterwards
+        std::array<std::uint8_t, 4> stored;
+    } cases[] = {
+        {"a digit over a place past 9", {0xE3, 0x08, 0x2D, 0x52}, ">3:08:2=:52", false, 0, "7", "73:08:2=:52",
+         {0x73, 0x08, 0x2D, 0x52}},
+        {"untouched places past 9 stay", {0xE3, 0x08, 0x2D, 0x52}, ">3:08:2=:52", false, 9, "6", ">3:08:2=:62",
+         {0xE3, 0x08, 0x2D, 0x62}},
+        {"a cleared box typed 12", {0x35, 0x5A, 0x7F, 0xA4}, "35:5::7?::4", true, 0, "12", "12:__:__:__",
+         {0x12, 0x00, 0x00, 0x00}},
+        {"letters and blanks are refused", {0x01, 0x02, 0x03, 0x04}, "01:02:03:04", false, 0, "a ?", "01:02:03:04",
+         {0x01, 0x02, 0x03, 0x04}},
+        {"a character past 9 cannot be typed", {0x01, 0x02, 0x03, 0x04}, "01:02:03:04", false, 3, ":", "01:02:03:04",
+         {0x01, 0x02, 0x03, 0x04}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        st.machinekbd.setTimecode(TMachineKbd::cueOffset(2), c.bytes);
+        open(Cues);
+        press(grid(1), 2);
+        EXPECT_EQ(w->tcedit->displayText(), c.shown);
+        if (c.clear)
+            w->tcedit->clear();
+        w->tcedit->setCursorPosition(c.at);
+        QTest::keyClicks(w->tcedit, c.typed);
+        EXPECT_EQ(w->tcedit->displayText(), c.box);
+        w->savekeyClick();
+        EXPECT_EQ(tc(TMachineKbd::cueOffset(2)), c.stored);
+        EXPECT_EQ(grid(1)->Cells(1, 2), timecodetext(c.stored));
+        close();
+    }
+}
+
+// Return in the box moves on only when every digit place is filled; otherwise the box
+// keeps the focus and says why.
+TEST_F(GpoEditorTest, ReturnWithBlankPlacesKeepsTheFocus)
+{
+    open(Cues);
+    w->activateWindow();
+    press(grid(1), 1);
+    w->tcedit->setCursorPosition(4);
+    QTest::keyClick(w->tcedit, Qt::Key_Backspace);
+    EXPECT_EQ(w->tcedit->displayText().mid(3, 2), "_" + w->tcedit->displayText().mid(4, 1));
+    enter(w->tcedit);
+    EXPECT_EQ(messages, QStringList{"Invalid input value: every digit of the timecode must be filled in"});
+    EXPECT_EQ(w->focusWidget(), w->tcedit);
+    w->tcedit->setCursorPosition(3);
+    QTest::keyClicks(w->tcedit, "4");
+    messages.clear();
+    enter(w->tcedit);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(w->focusWidget(), w->ClipEdit);
+}
+
+// What the layout puts on the form shows whole in either sans-serif face and at any of
+// the sizes the grids may be given: clip numbers and their header, the titles over the
+// grids, the boxes and buttons inside the Edit group.
+TEST_F(GpoEditorTest, EverythingShowsWholeInEitherFace)
+{
+    st.machinekbd.setCueclip(1, 65535);
+    st.machinekbd.setCueclip(2, 513);
+    st.machinekbd.setLoopclip(1, 65535);
+    for (const char *family : {"DejaVu Sans", "Liberation Sans"}) {
+        if (!QFontDatabase::hasFamily(family)) {
+            ADD_FAILURE() << family << " is not installed";
+            continue;
+        }
+        for (int px : {8, 9, 10, 11}) {
+            QFont grid(family), title(family), form(family);
+            grid.setPixelSize(px);
+            title.setPixelSize(15);
+            title.setBold(true);
+            form.setPixelSize(11);
+            w->setFont(form);
+            for (int k = 0; k < 4; ++k) {
+                w->grids[std::size_t(k)]->setFont(grid);
+                w->labels[std::size_t(k)]->setFont(title);
+            }
+            for (int mode : {GPO, Cues, Loops}) {
+                SCOPED_TRACE(testing::Message() << family << " " << px << "px mode " << mode);
+                open(mode);
+                for (int k = 0; k < 4; ++k) {
+                    TStringGrid *g = w->grids[std::size_t(k)];
+                    QLabel *l = w->labels[std::size_t(k)];
+                    if (!g->isVisible())
+                        continue;
+                    EXPECT_GE(l->height(), QFontMetrics(l->font()).height()) << k;
+                    EXPECT_LT(l->geometry().bottom(), g->y()) << k;
+                    if (g->ColCount() < 3)
+                        continue;
+                    for (int r = 0; r < g->RowCount(); ++r) {
+                        const QTableWidgetItem *i = g->item(r, 2);
+                        const QFont f = i->data(Qt::FontRole).isValid() ? i->font() : g->font();
+                        const int room = g->visualRect(g->model()->index(r, 2)).width() - 6;
+                        EXPECT_LE(QFontMetricsF(f).horizontalAdvance(i->text()), room)
+                            << "grid " << k + 1 << " row " << r << " " << i->text().toStdString();
+                    }
+                }
+                const QRect inside = w->editbox->contentsRect();
+                for (QWidget *c : std::initializer_list<QWidget *>{w->tcedit, w->ClipEdit, w->savekey, w->Cancel1,
+                                                                   w->Rstall, w->one2all}) {
+                    EXPECT_GE(c->y(), inside.top()) << c->objectName().toStdString();
+                    EXPECT_LE(c->geometry().bottom(), inside.bottom()) << c->objectName().toStdString();
+                }
+                EXPECT_GT(w->editbox->y(), w->Grid1->geometry().bottom());
+                EXPECT_LE(w->editbox->geometry().bottom(), w->client->height() - 1);
+                close();
+            }
+        }
+    }
 }
 
 TEST_F(GpoEditorTest, ClipTexts)

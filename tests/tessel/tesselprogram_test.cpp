@@ -8,6 +8,7 @@
 #include "downloadu.h"
 #include "kbdsim.h"
 #include "programfolder.h"
+#include "windowtitle.h"
 #include "za422ridu.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ protected:
         TTesselStartOptions o;
         o.splash = [this, splashResult] {
             ++splashes;
-            EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Splash");
+            EXPECT_EQ(jy::ApplicationTitle(), "Splash");
             return splashResult;
         };
         o.lockDir = lockdir.path();
@@ -42,7 +43,7 @@ TEST_F(StartTest, ANormalStartCreatesEveryWindowAndRewritesTheSettings)
     TTesselProgram p;
     ASSERT_TRUE(p.start({"tessel"}, options()));
     EXPECT_EQ(splashes, 1);
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Splash11");
+    EXPECT_EQ(jy::ApplicationTitle(), "Splash11");
     ASSERT_TRUE(p.za422ridf);
     // Windows 2 to 11 in their order of creation.
     QStringList order;
@@ -54,7 +55,7 @@ TEST_F(StartTest, ANormalStartCreatesEveryWindowAndRewritesTheSettings)
     EXPECT_EQ(p.za422ridf->SelFunctionF, p.SelFunctionF);
     EXPECT_EQ(p.za422ridf->Downloadf, p.Downloadf);
     p.za422ridf->show();
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Splash1k");
+    EXPECT_EQ(jy::ApplicationTitle(), "Splash1k");
     EXPECT_EQ(QFileInfo(folder.path("za422rid.ini")).size(), 524);
     EXPECT_TRUE(QFileInfo::exists(folder.path("tessel.ini")));
     EXPECT_EQ(*JyCompiledVersionBlock().productName, "tessel");
@@ -105,6 +106,42 @@ TEST_F(StartTest, ASecondInstanceEndsAndTheFirstKeepsItsPortAndFiles)
     EXPECT_TRUE(first.Downloadf->link.portready);
     first.Downloadf->sendkey(0x15);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sim.frames.isEmpty(); }, 5000));
+}
+
+// A lock that cannot be made at all (the runtime folder cannot take the file) is no
+// running copy: the program starts without it.
+TEST_F(StartTest, ALockThatCannotBeMadeDoesNotKeepTheProgramFromStarting)
+{
+    ProgramFolder::write(lockdir.filePath("file"), "not a folder");
+    TTesselStartOptions o = options();
+    o.lockDir = lockdir.filePath("file/run");
+    TTesselProgram p;
+    ASSERT_TRUE(p.start({"tessel"}, o));
+    EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
+    EXPECT_TRUE(p.za422ridf);
+    EXPECT_EQ(splashes, 1);
+}
+
+// The start-up marks caption the messages; no window shows them in its title, and the
+// main window's caption is the file's name or empty.
+TEST_F(StartTest, NoWindowTitleHoldsAStartUpMark)
+{
+    TTesselProgram p;
+    ASSERT_TRUE(p.start({"tessel"}, options()));
+    p.za422ridf->show();
+    EXPECT_EQ(jy::ApplicationTitle(), "Splash1k");
+    jy::ShowMessage("Com Port Invalid");
+    ASSERT_FALSE(folder.messages.isEmpty());
+    EXPECT_EQ(folder.messages.last().caption, "Splash1k");
+    EXPECT_EQ(p.za422ridf->windowTitle(), "");
+    QList<QWidget *> windows{p.za422ridf.get()};
+    for (QObject *c : p.za422ridf->children())
+        if (c->isWidgetType() && static_cast<QWidget *>(c)->isWindow())
+            windows << static_cast<QWidget *>(c);
+    ASSERT_EQ(windows.size(), 11);
+    for (QWidget *window : windows)
+        EXPECT_FALSE(shownwindowtitle(*window).contains("Splash"))
+            << window->objectName().toStdString() << ": " << shownwindowtitle(*window).toStdString();
 }
 
 TEST_F(StartTest, OnlyAFirstArgumentDOrCapitalDShowsTheTrace)

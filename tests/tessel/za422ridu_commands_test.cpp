@@ -302,13 +302,28 @@ TEST_F(MainWindowTest, MailHandsThePictureToTheMailClient)
     st.kbdsettings.setCurfile(folder.path("studio.bin"));
     w->mail1->trigger();
     EXPECT_EQ(fake.arguments("xdg-email"), head + QStringList({"--attach", folder.path("studio.JPEG")}));
-    // The handler reports nothing of a missing picture or a refused send.
+    // A mail program that takes the message: nothing to report.
     EXPECT_TRUE(folder.messages.isEmpty());
 
     // Without a current file there is no picture to name.
     st.kbdsettings.setCurfile({});
     w->mail1->trigger();
     EXPECT_EQ(fake.arguments("xdg-email"), head);
+}
+
+// A mail client that keeps its compose window open does not hold the window: the command
+// is back long before the client ends, and nothing is reported.
+TEST_F(MainWindowTest, MailIsBackWhileTheMailProgramStaysUp)
+{
+    create();
+    st.kbdsettings.setCurfile(folder.path("studio.bin"));
+    TFakePath fake;
+    fake.sleeper("xdg-email");
+    w->mail1->trigger();
+    EXPECT_FALSE(fake.fiveseconds("xdg-email"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.stillrunning("xdg-email"); }, 2000));
+    EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
+    fake.stop("xdg-email");
 }
 
 TEST_F(MainWindowTest, MailErrorsAreShownAndNothingHangsWithoutAMailClient)
@@ -318,8 +333,19 @@ TEST_F(MainWindowTest, MailErrorsAreShownAndNothingHangsWithoutAMailClient)
     {
         TFakePath alone(true);
         w->mail1->trigger();
-        EXPECT_TRUE(folder.messages.isEmpty());
+        EXPECT_EQ(folder.texts(),
+                  QStringList{"The mail could not be handed to the mail program: xdg-email is not installed"});
     }
+    // A mail program that ends with an error: what it says.
+    {
+        TFakePath fake;
+        fake.recorder("xdg-email", 2);
+        folder.messages.clear();
+        w->mail1->trigger();
+        EXPECT_EQ(folder.texts(), QStringList{"The mail could not be handed to the mail program: xdg-email ended "
+                                              "with exit code 2: a file to attach does not exist"});
+    }
+    folder.messages.clear();
     // A failed logon raises the mail sender's error, which must not leave the handler.
     DefaultProfileHook() = [] { return std::optional<QString>("Profile"); };
     jy::MapiHooks().logon = [](jy::ULONG_PTR, const char *, const char *, jy::FLAGS, jy::ULONG,

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 class KeysTest : public MainWindowTest {
@@ -428,6 +430,75 @@ TEST_F(KeysTest, UserKeysChooseTheFormatOfTheirSlotOnTheLayerShown)
     }
 }
 
+// A format chosen for a slot names every key that shows the slot on the layer shown, not
+// only the key pressed; keys of other slots keep their names.
+TEST_F(KeysTest, AChosenFormatRecaptionsEveryKeyOfItsSlot)
+{
+    struct Case {
+        const char *name;
+        bool shiftlayer;
+        std::vector<std::pair<int, int>> keys; // key, code; the first is pressed
+        int slot;
+        std::vector<QString> after;            // captions of those keys afterwards
+    } cases[] = {
+        {"normal layer", false, {{17, 48}, {16, 48}, {20, 48}, {18, 49}, {19, 56}}, 0,
+         {"fmt5", "fmt5", "fmt5", "fmt1", "fmt8"}},
+        {"Shift layer", true, {{17, 48}, {16, 48}, {18, 49}, {19, 56}}, 8, {"fmt5", "fmt5", "fmt9", "User-I"}},
+    };
+    monitor();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int f = 0; f < 16; ++f) {
+            TMonFormat rec = st.monitorkbd.format(f);
+            rec.setName(QStringLiteral("fmt%1").arg(f));
+            st.monitorkbd.setFormat(f, rec);
+            st.monitorkbd.setFormatassign(f, std::uint8_t(f));
+        }
+        w->shiftf->setVisible(c.shiftlayer);
+        for (const auto &[k, code] : c.keys)
+            st.monitorkbd.setKeycode(k, std::uint8_t(code));
+        w->setkbdval();
+        TSelFormatF::ShowHook() = [](TSelFormatF &d) {
+            d.Monformat->setItemIndex(5);
+            closeby(d, Close::Ok, d.BitBtn1, d.Monformat);
+        };
+        shiftpress(w->keys[std::size_t(c.keys[0].first)]);
+        EXPECT_EQ(st.monitorkbd.formatassign(c.slot), 5);
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            EXPECT_EQ(w->keys[std::size_t(c.keys[i].first)]->Caption(), c.after[i]) << "key " << c.keys[i].first;
+        // What a redraw shows is what the keys show already.
+        const QStringList shown = captions();
+        w->setkbdval();
+        EXPECT_EQ(captions(), shown);
+    }
+}
+
+// The macro number set from the Set menu names every key of that macro at once, also
+// when it goes back to 0 and the keys show their table caption again.
+TEST_F(KeysTest, AMacroNumberFromTheSetMenuRecaptionsEveryKeyOfItsMacro)
+{
+    machine();
+    for (std::size_t k : {3u, 14u, 20u})
+        w->keys[k]->Tag = 250; // "Macro C"
+    w->keys[5]->Tag = 251;     // "Macro D"
+    for (TJyeButton *key : w->keys)
+        picker->setkeyfunction(key);
+    st.machinekbd.setMacro(3, 66);
+    w->updmacrolable();
+    for (const auto &[typed, caption] : std::vector<std::pair<QString, QString>>{
+             {"66", "MC:ZKLoop"}, {"0", "Macro C"}, {"300", "MC:" + macroname(44)}, {"abc", "Macro C"}}) {
+        SCOPED_TRACE(typed.toStdString());
+        JyDlgHooks().entry = [&](int, const QString &, const QString &, const QString &, QString &value) {
+            value = typed;
+            return 1;
+        };
+        w->Macro[2]->trigger();
+        for (std::size_t k : {3u, 14u, 20u})
+            EXPECT_EQ(w->keys[k]->Caption(), caption) << k;
+        EXPECT_EQ(w->keys[5]->Caption(), "MD:ZKLoop");
+    }
+}
+
 // ---- edits in the keys survive a redraw ---------------------------------------------------
 
 TEST_F(KeysTest, RedrawsKeepTheCodesAssignedByRightClick)
@@ -548,6 +619,41 @@ TEST_F(KeysTest, ConnectWindowOpensOnItsBlockAfterTheKeysGoIntoTheImage)
         EXPECT_EQ(text, c.text) << c.name;
         EXPECT_EQ(c.type == 0 ? st.machinekbd.keycode(7) : st.monitorkbd.keycode(7), 0x2A) << c.name;
     }
+}
+
+// Closing the Connect window stops its transfer: no frame of it follows the close, a key
+// test afterwards goes out alone, and the window's timer comes to rest.
+TEST_F(KeysTest, ClosingTheConnectWindowStopsItsTransfer)
+{
+    TKbdSim sim;
+    ASSERT_NO_FATAL_FAILURE(createOnKeyboard(sim));
+    auto writes = [&] {
+        return std::count_if(sim.frames.begin(), sim.frames.end(),
+                             [](const QByteArray &f) { return f.startsWith(QByteArray::fromHex("03B1")); });
+    };
+    int sent = -1;
+    folder.modal = [&](QDialog &d) {
+        ASSERT_EQ(&d, link);
+        link->ComboBox1->setCurrentIndex(5); // "Locates": 192 frames
+        QTest::mouseClick(link->Setkey, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return writes() >= 20; }));
+        sent = link->transfer.eeptr;
+        d.close();
+    };
+    w->Download1->trigger();
+    ASSERT_GE(sent, 20);
+    EXPECT_FALSE(link->isVisible());
+    EXPECT_EQ(link->transfer.state, 0);
+
+    const QByteArray key = QByteArray::fromHex("01B8") + char(0x41) + char((0x01 + 0xB8 + 0x41) & 0xFF);
+    w->keys[2]->Tag = 0x41;
+    QTest::mouseClick(w->keys[2], Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return sim.frames.contains(key); }));
+    EXPECT_TRUE(waitFor([&] { return !link->Timer1->isActive(); }, 2000));
+    QTest::qWait(300); // six ticks: time enough for a transfer that went on
+    EXPECT_EQ(writes(), sent);
+    EXPECT_EQ(sim.frames.last(), key);
+    EXPECT_FALSE(link->Timer1->isActive());
 }
 
 // ---- key test on the keyboard ---------------------------------------------------------------

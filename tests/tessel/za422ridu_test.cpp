@@ -35,7 +35,7 @@ TEST_F(MainWindowTest, FreshStartShowsTheDesignKeysInTheMachineLook)
     EXPECT_EQ(w->Com1->text(), "Com:1");
     EXPECT_TRUE(w->Save1->isEnabled());
     EXPECT_EQ(QFileInfo(folder.path("za422rid.ini")).size(), 524);
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Splash1k");
+    EXPECT_EQ(jy::ApplicationTitle(), "Splash1k");
     EXPECT_FALSE(st.kbdchanged);
 }
 

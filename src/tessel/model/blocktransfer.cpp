@@ -94,6 +94,12 @@ bool TBlockTransfer::LoadkeyClick(int senderTag)
     return true;
 }
 
+void TBlockTransfer::stop()
+{
+    state = 0;
+    eeptr = 0;
+}
+
 void TBlockTransfer::abort()
 {
     state = 0;

@@ -48,6 +48,8 @@ public:
     // Start a transfer with the Tag of the pressed button (0 download, 10
     // upload, 20 verify). True when the timer is to run.
     bool LoadkeyClick(int senderTag);
+    // Ends a running transfer where it is; nothing more of it is sent.
+    void stop();
     // One 50 ms tick; replywait is the link's reply counter.
     void Timer1Timer(int &replywait);
     void timerrs422();
