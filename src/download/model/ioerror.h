@@ -1,5 +1,5 @@
 #pragma once
-// File errors are shown the way the original run-time showed them ("I/O error %d"),
+// File errors are shown as "I/O error %d", numbered as DOS error codes are,
 // with the system's own reason as detail text.
 
 #include <QFileDevice>
@@ -10,7 +10,7 @@ struct TIoError {
     QString detail;   // file name and the system's reason
 };
 
-// Codes of the original run-time: 2 not found, 5 access denied, 100 read past end,
+// Numbered as DOS error codes are: 2 not found, 5 access denied, 100 read past the end,
 // 101 write failed, 103 file not open.
 enum : int { ioNotFound = 2, ioAccessDenied = 5, ioReadPastEnd = 100, ioWriteFailed = 101, ioNotOpen = 103 };
 
