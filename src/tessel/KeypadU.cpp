@@ -101,10 +101,10 @@ TKeypadF::TKeypadF(QWidget *parent) : QDialog(parent)
     Entry->setObjectName(QStringLiteral("Entry"));
     Entry->setGeometry(38 + border, 2 + border, 111, 32);
     const int inner = 111 - 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 3); // frame, margin, cursor
-    Entry->setFont(pixelfont(font(), 19));
-    // Fitted, and the glyph drawn, at the first showing: creating the window stays cheap.
+    // Its 19-pixel face, fitted, and the glyph drawn at the first showing: creating the
+    // window stays cheap.
     jy::OnFirstShow(this, [this, inner] {
-        Entry->setFont(jy::FitFont(Entry->font(), {zerotc}, inner));
+        Entry->setFont(jy::FitFont(pixelfont(font(), 19), {zerotc}, inner));
         BitBtn1->setIcon(abortglyph());
     });
     Entry->setTextMargins(0, 0, 0, 0);

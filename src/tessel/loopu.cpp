@@ -32,9 +32,12 @@ Tloopf::Tloopf(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("loopf"));
     setWindowTitle(QStringLiteral("Enter `Loop Details"));
-    QFont f = font();
-    f.setPixelSize(16);
-    setFont(f);
+    // The 16-pixel face from the first showing on: creating the window loads no face.
+    jy::OnFirstShow(this, [this] {
+        QFont f = font();
+        f.setPixelSize(16);
+        setFont(f);
+    });
 
     Label1 = new QLabel(QStringLiteral("Loop Start"), this);
     Label2 = new QLabel(QStringLiteral("Loop End"), this);

@@ -76,9 +76,12 @@ TtcenterF::TtcenterF(QWidget *parent) : QDialog(parent)
 
     tcdata = new TTcEdit(this);
     tcdata->setObjectName(QStringLiteral("tcdata"));
-    QFont f = tcdata->font();
-    f.setPixelSize(16);
-    tcdata->setFont(f);
+    // Its 16-pixel face from the first showing on: creating the window loads no face.
+    jy::OnFirstShow(this, [this] {
+        QFont f = tcdata->font();
+        f.setPixelSize(16);
+        tcdata->setFont(f);
+    });
 
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
