@@ -210,7 +210,7 @@ TGPOF::TGPOF(TesselState &state, QWidget *parent)
         f.setPixelSize(15);
         f.setBold(true);
         labels[k]->setFont(f);
-        labels[k]->move(0, 0);
+        labels[k]->setGeometry(0, 0, 0, 0);   // sized when shown (centre), not at creation
         grids[k] = new TStringGrid(client);
         grids[k]->setObjectName(QStringLiteral("Grid%1").arg(k + 1));
         grids[k]->Tag = k + 1;
@@ -304,6 +304,9 @@ std::vector<std::uint8_t> TGPOF::table(int mode) const
 
 void TGPOF::centre(int k)
 {
+    // Measured only while shown: every showing lays its mode out again.
+    if (!isVisible())
+        return;
     QLabel *l = labels[k];
     l->adjustSize();
     l->move(grids[k]->x() + (grids[k]->width() - l->width()) / 2, 0);
