@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the programs need.
-# Idempotent and quiet when everything is already there.
+# Does nothing when everything is already there.
 set -euo pipefail
 packages=(
+  # build
   build-essential cmake pkg-config
   qt6-base-dev qt6-serialport-dev
-  libsimpleini-dev libjpeg62-turbo-dev
-  googletest libgtest-dev libgmock-dev
+  libjpeg-dev
+  # tests
+  libgtest-dev libgmock-dev
+  # run time: manuals and mail go to the desktop's programs
   xdg-utils
-  fonts-dejavu-core
+  # run time: metric-compatible stand-ins for the forms' fonts, DejaVu as the fallback
+  fonts-liberation2 fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -16,8 +20,15 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "Missing packages, and no sudo to install them. As root, run:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get update
+"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

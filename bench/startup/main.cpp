@@ -9,6 +9,7 @@
 //   bench_startup --tessel DIR LOCKDIR  one start of the program in DIR
 //   bench_startup --bare        one start of the bare window
 
+#include "formfonts.h"
 #include "kbdfile.h"
 #include "messages.h"
 #include "tesselprogram.h"
@@ -73,6 +74,7 @@ public:
 int runTessel(int argc, char **argv, const QString &dir, const QString &lockdir)
 {
     QApplication app(argc, argv);
+    jy::InstallFormFaces();
     jy::MessageBoxHook() = [](const QString &text, const QString &, const QString &, int) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return jy::IDOK;

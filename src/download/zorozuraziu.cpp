@@ -24,6 +24,7 @@
 #include "JyAppU.h"
 #include "comnumberu.h"
 #include "filedialog.h"
+#include "formfonts.h"
 #include "messages.h"
 #include "modal.h"
 #include "shellopen.h"
@@ -117,7 +118,7 @@ QAction *item(QMenu *menu, const QString &name, const QString &caption)
 namespace {
 
 // The model's request as the platform's chooser takes it. Typed names that do not exist
-// are taken, as the original dialogs took them; the model reports them.
+// are taken as they are; the model reports them.
 QString choosefile(const TFileDialogRequest &r, bool save, const QString &defaultExt = {})
 {
     jy::TFileDialogRequest rq;
@@ -160,6 +161,7 @@ TZoRozuraziF::TZoRozuraziF(TDownloadState &state, TComNumberF &chooser, const QS
         product->addItem(QString::fromLatin1(p.item));
     product->setCurrentIndex(-1);
     product->setEditText(QStringLiteral("Select Product"));
+    jy::OnFirstShow(product, [this] { jy::FitComboBox(product); });
     Panel3 = steppanel(QStringLiteral("Panel3"), QStringLiteral("3"), 78, client);
     SelProg = button(QStringLiteral("SelProg"), QStringLiteral("Select Firmware File"), 78, client);
 

@@ -206,7 +206,7 @@ void TJyDlg::PlaceNear(QWidget *Form)
     placeFrame();
 }
 
-// Callers break lines with a carriage return, as the original platform's labels did;
+// Callers break lines with a carriage return, as the message texts are written;
 // a Qt label breaks only at a line feed.
 static QString labelText(QString text)
 {

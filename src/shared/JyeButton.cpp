@@ -1,5 +1,7 @@
 #include "JyeButton.h"
 
+#include "formfonts.h"
+
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -190,13 +192,14 @@ void TJyeButton::paintEvent(QPaintEvent *)
     else
         p.drawRect(outline);
 
-    p.setFont(font());
+    const QFont face = CaptionFont();
+    p.setFont(face);
     if (hasFocus()) {
         p.setPen(QPen(pen, 1, Qt::DotLine));
         p.drawRoundedRect(QRect(2, 2, W - 5, H - 5), radius, radius, Qt::AbsoluteSize);
     }
 
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(face);
     const int tw = fm.horizontalAdvance(FCaption);
     const int th = fm.height();
     const int m = FTabStop ? 4 : 2;
@@ -206,6 +209,19 @@ void TJyeButton::paintEvent(QPaintEvent *)
     p.setClipRect(textRect);
     p.setPen(FFontColor);
     p.drawText((W - tw) / 2, (H - th) / 2 + fm.ascent(), FCaption);
+}
+
+QFont TJyeButton::CaptionFont() const
+{
+    const int m = FTabStop ? 4 : 2;
+    const int room = width() - 2 * m;
+    if (room != FFitWidth || FCaption != FFitCaption || font() != FFitBase) {
+        FFitBase = font();
+        FFitCaption = FCaption;
+        FFitWidth = room;
+        FFitFont = jy::FitFont(FFitBase, {FCaption}, room);
+    }
+    return FFitFont;
 }
 
 void TJyeButton::droppress()

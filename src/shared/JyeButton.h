@@ -98,6 +98,9 @@ public:
     // The caption's colour; an enabled paint sets it to the light state's text colour.
     QColor FontColor() const { return FFontColor; }
     void setFontColor(const QColor &value);
+    // The font the caption is drawn in: the button's font, narrowed where the caption
+    // would not fit inside the ring.
+    QFont CaptionFont() const;
 
     std::function<void(TJyeButton *sender)> OnClick;
     std::function<void(TJyeButton *sender)> OnRightClick;
@@ -136,4 +139,8 @@ private:
     bool FPressed = false;
     bool FInMouseDown = false;
     bool FPressDropped = false;
+    // The last fitted caption font and what it was fitted for.
+    mutable QFont FFitFont, FFitBase;
+    mutable QString FFitCaption;
+    mutable int FFitWidth = -1;
 };

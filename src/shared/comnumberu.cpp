@@ -1,5 +1,6 @@
 #include "comnumberu.h"
 
+#include "formfonts.h"
 #include "serialport.h"
 
 #include <QComboBox>
@@ -33,7 +34,8 @@ TComNumberF::TComNumberF(QWidget *parent) : QDialog(parent)
     lf.setBold(true);
     Label1->setFont(lf);
     Label1->move(24, 4);
-    Label1->adjustSize();
+    // Sized to its text at the first showing: measuring loads the face.
+    jy::OnFirstShow(Label1, [l = Label1] { l->adjustSize(); });
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));

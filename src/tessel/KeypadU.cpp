@@ -2,10 +2,10 @@
 
 #include "JyeServer.h"
 #include "JyeTCode.h"
+#include "formfonts.h"
 
 #include <QCursor>
 #include <QFocusEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -73,16 +73,6 @@ QFont pixelfont(const QFont &base, int px)
     return f;
 }
 
-// The font narrowed until the text fits the width: the system's sans faces
-// are wider than the ones the window was laid out with.
-QFont fitted(QFont f, const QString &text, int width)
-{
-    const int natural = QFontMetrics(f).horizontalAdvance(text);
-    if (natural > width && natural > 0)
-        f.setStretch(std::max(50, 100 * width / natural));
-    return f;
-}
-
 } // namespace
 
 TKeypadF::TKeypadF(QWidget *parent) : QDialog(parent)
@@ -111,7 +101,12 @@ TKeypadF::TKeypadF(QWidget *parent) : QDialog(parent)
     Entry->setObjectName(QStringLiteral("Entry"));
     Entry->setGeometry(38 + border, 2 + border, 111, 32);
     const int inner = 111 - 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 3); // frame, margin, cursor
-    Entry->setFont(fitted(pixelfont(font(), 19), zerotc, inner));
+    // Its 19-pixel face, fitted, and the glyph drawn at the first showing: creating the
+    // window stays cheap.
+    jy::OnFirstShow(this, [this, inner] {
+        Entry->setFont(jy::FitFont(pixelfont(font(), 19), {zerotc}, inner));
+        BitBtn1->setIcon(abortglyph());
+    });
     Entry->setTextMargins(0, 0, 0, 0);
     Entry->setInputMask(QStringLiteral("99:99:99:99;_"));
     Entry->setMaxLength(tclength);
@@ -131,7 +126,6 @@ TKeypadF::TKeypadF(QWidget *parent) : QDialog(parent)
     }
 
     button(BitBtn1, "BitBtn1", QStringLiteral("Abort"), 0, 200, 57, 35, 0);
-    BitBtn1->setIcon(abortglyph());
     button(kok, "kok", QStringLiteral("OK"), 132, 200, 57, 35, 19);
     kok->setFocusPolicy(Qt::StrongFocus);
 

@@ -1,5 +1,6 @@
 #include "SetgainU.h"
 
+#include "formfonts.h"
 #include "kbdimages.h"
 
 #include <algorithm>
@@ -34,10 +35,8 @@ TSetgainF::TSetgainF(QWidget *parent) : QDialog(parent)
     lf.setPixelSize(19);
     lf.setBold(true);
     Level->setFont(lf);
-    // 79 pixels wide, or wider where this font needs it for the longest level text.
-    Level->setFixedWidth(std::max(79, QFontMetrics(lf).horizontalAdvance(QStringLiteral("+120.0dB")) + 8));
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
@@ -63,6 +62,14 @@ TSetgainF::TSetgainF(QWidget *parent) : QDialog(parent)
 
     setTabOrder(BitBtn1, Increase);
     setTabOrder(Increase, Decrease);
+
+    // Measured and loaded at the first showing, so creating the dialog stays cheap: the
+    // longest level text fits the form's 79 pixels.
+    jy::OnFirstShow(this, [this] {
+        Level->setFont(jy::FitFont(Level->font(), {QStringLiteral("+120.0dB"), QStringLiteral("-120.0dB")},
+                                   Level->width() - 8));
+        BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    });
 }
 
 int TSetgainF::ShowModal()

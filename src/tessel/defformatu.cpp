@@ -1,5 +1,6 @@
 #include "defformatu.h"
 
+#include "formfonts.h"
 #include "SetgainU.h"
 
 #include <QButtonGroup>
@@ -214,12 +215,12 @@ TDefFormat::TDefFormat(TesselState &state, QWidget *parent)
     InLeftX = check(Panel4, "InLeftX", QStringLiteral("Left Back"));
     InRightX = check(Panel4, "InRightX", QStringLiteral("Right Back"));
     // Wide enough for every caption that setiocaption gives, so the window does not jump.
-    {
+    jy::OnFirstShow(Panel4, [this] {
         int w = 0;
         for (const char *t : {"8: Right Extra", "6: Right Sur", "6:Right Sur.", "5: Surround"})
             w = std::max(w, InRightX->fontMetrics().horizontalAdvance(QLatin1String(t)));
         Panel4->setMinimumWidth(w + 48);
-    }
+    });
 
     SurroundPanel = panel(this, "SurroundPanel", QStringLiteral("Extras"), Label1);
     Surround = new TRadioGroup(QStringLiteral("Surround"), names(surroundnames), SurroundPanel);
@@ -277,12 +278,17 @@ TDefFormat::TDefFormat(TesselState &state, QWidget *parent)
     monotrimpanel = trim("monotrimpanel", QStringLiteral("Mono Trim"), Label2, Monotrim, "Monotrim",
                          QStringLiteral("Monotrim"));
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("Cancel"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setAutoDefault(false);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn2 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setDefault(true);
+    // Icons and measures wait for the first showing, so creating the window stays cheap.
+    jy::OnFirstShow(this, [this] {
+        BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+        BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    });
 
     // Layout: name row; type, inputs, extras, sub woofer, outputs; trims and buttons.
     auto *top = new QHBoxLayout;

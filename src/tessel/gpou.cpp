@@ -4,14 +4,13 @@
 
 #include "JyeButton.h"
 #include "downloadu.h"
+#include "formfonts.h"
 #include "messages.h"
 #include "modal.h"
 #include "timecode.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -41,27 +40,11 @@ int gridheight(int rows) { return (rowheight + 1) * rows + 3; }
 // Device link items of the three tables (machine-control block list).
 int downloaditem(int mode) { return mode == GPO ? 7 : mode == Cues ? 5 : 6; }
 
-// The form's small sans-serif face, or the nearest of its look-alikes that is installed:
-// a wide stand-in would cut the timecodes of the 60 pixel column.
+// The form's small sans-serif face.
 QFont sansserif()
 {
-    static const QString family = [] {
-        for (const char *f : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Nimbus Sans", "Arial"})
-            if (QFontDatabase::hasFamily(QLatin1String(f)))
-                return QString::fromLatin1(f);
-        return QStringLiteral("MS Sans Serif");
-    }();
-    QFont f(family);
+    QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
-    return f;
-}
-
-// The grid font, made smaller where the face is too wide for a full timecode in its column.
-QFont gridfont()
-{
-    QFont f = sansserif();
-    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(QStringLiteral("00:00:00:00")) > 54)
-        f.setPixelSize(f.pixelSize() - 1);
     return f;
 }
 
@@ -115,6 +98,19 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWordWrap(false);
+    jy::OnFirstShow(this, [this] {
+        shown = true;
+        for (int r = 0; r < rowCount(); ++r)
+            for (int c = 0; c < columnCount(); ++c)
+                if (QTableWidgetItem *i = item(r, c))
+                    fitcell(i, c);
+    });
+}
+
+// A text that the column cuts would leave "GPO-10" and "GPO-11", or clip 322 and 32, alike.
+void TStringGrid::fitcell(QTableWidgetItem *i, int col)
+{
+    i->setFont(jy::FitFont(font(), {i->text()}, columnWidth(col) - 6));
 }
 
 void TStringGrid::setRowCount(int rows)
@@ -150,15 +146,12 @@ void TStringGrid::setCells(int col, int row, const QString &text)
     if (!i)
         setItem(row, col, i = new QTableWidgetItem);
     i->setText(text);
+    if (shown)
+        fitcell(i, col);
     // Header row and name column look fixed and are never selected.
     if (row == 0 || col == 0) {
         i->setFlags(Qt::ItemIsEnabled);
         i->setBackground(palette().button());
-        // A name that the column cuts would leave "GPO-10" and "GPO-11" alike.
-        QFont f = font();
-        while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > columnWidth(col) - 6)
-            f.setPixelSize(f.pixelSize() - 1);
-        i->setFont(f);
     }
 }
 
@@ -257,11 +250,13 @@ TGPOF::TGPOF(TesselState &state, QWidget *parent)
         f.setPixelSize(15);
         f.setBold(true);
         labels[k]->setFont(f);
-        labels[k]->move(0, 0);
+        labels[k]->setGeometry(0, 0, 0, 0);   // sized when shown (centre), not at creation
         grids[k] = new TStringGrid(client);
         grids[k]->setObjectName(QStringLiteral("Grid%1").arg(k + 1));
         grids[k]->Tag = k + 1;
-        grids[k]->setFont(gridfont());
+        grids[k]->setFont(sansserif());
+        // Smaller at the first showing where the face is too wide for a full timecode in its column.
+        jy::OnFirstShow(grids[k], [g = grids[k]] { g->setFont(jy::FitFont(g->font(), {zerotc}, 54)); });
         grids[k]->move(4, gridtop);
         grids[k]->OnMouseDown = [this](TStringGrid *g, int row) { Grid1MouseDown(g, row); };
         grids[k]->OnKeyPress = [this](TStringGrid *g, QChar key) { Grid1KeyPress(g, key); };
@@ -352,6 +347,9 @@ std::vector<std::uint8_t> TGPOF::table(int mode) const
 
 void TGPOF::centre(int k)
 {
+    // Measured only while shown: every showing lays its mode out again.
+    if (!isVisible())
+        return;
     QLabel *l = labels[k];
     l->adjustSize();
     l->move(grids[k]->x() + (grids[k]->width() - l->width()) / 2, 0);

@@ -55,6 +55,10 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void fitcell(QTableWidgetItem *item, int col);
+    bool shown = false;   // cells are fitted to their columns from the first showing on
 };
 
 // A line edit that reports focus entry and character keys to its form.

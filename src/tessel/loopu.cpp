@@ -1,5 +1,6 @@
 #include "loopu.h"
 
+#include "formfonts.h"
 #include "SetgainU.h"
 #include "tcenteru.h"
 
@@ -31,9 +32,12 @@ Tloopf::Tloopf(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("loopf"));
     setWindowTitle(QStringLiteral("Enter `Loop Details"));
-    QFont f = font();
-    f.setPixelSize(16);
-    setFont(f);
+    // The 16-pixel face from the first showing on: creating the window loads no face.
+    jy::OnFirstShow(this, [this] {
+        QFont f = font();
+        f.setPixelSize(16);
+        setFont(f);
+    });
 
     Label1 = new QLabel(QStringLiteral("Loop Start"), this);
     Label2 = new QLabel(QStringLiteral("Loop End"), this);
@@ -52,9 +56,11 @@ Tloopf::Tloopf(QWidget *parent) : QDialog(parent)
         loops << QStringLiteral("Loop %1").arg(i);
     EndDest = list(this, "EndDest", loops);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
+    // The icon is loaded at the first showing, not while the program starts.
+    jy::OnFirstShow(this, [this] { BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton)); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
 
     auto *grid = new QGridLayout(this);

@@ -1,5 +1,6 @@
 // tessel: the setup tool of the remote keyboard.
 
+#include "formfonts.h"
 #include "tesselprogram.h"
 
 #include <QApplication>
@@ -7,5 +8,6 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    jy::InstallFormFaces();
     return TesselMain(QApplication::arguments());
 }

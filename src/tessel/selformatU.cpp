@@ -1,5 +1,6 @@
 #include "selformatU.h"
 
+#include "formfonts.h"
 #include "SetgainU.h"
 #include "defformatu.h"
 
@@ -35,10 +36,12 @@ TSelFormatF::TSelFormatF(TesselState &state, TDefFormat &defformat, QWidget *par
     Monformat->setFixedSize(225, 145);
     Monformat->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFixedSize(89, 41);
     BitBtn1->setDefault(true);
+    // The icon is loaded at the first showing, not while the program starts.
+    jy::OnFirstShow(this, [this] { BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton)); });
     BitBtn2 = new QPushButton(QStringLiteral("Edit"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setFixedSize(113, 41);

@@ -1,5 +1,6 @@
 #include "tcenteru.h"
 
+#include "formfonts.h"
 #include "SetgainU.h"
 
 #include <QFocusEvent>
@@ -75,13 +76,18 @@ TtcenterF::TtcenterF(QWidget *parent) : QDialog(parent)
 
     tcdata = new TTcEdit(this);
     tcdata->setObjectName(QStringLiteral("tcdata"));
-    QFont f = tcdata->font();
-    f.setPixelSize(16);
-    tcdata->setFont(f);
+    // Its 16-pixel face from the first showing on: creating the window loads no face.
+    jy::OnFirstShow(this, [this] {
+        QFont f = tcdata->font();
+        f.setPixelSize(16);
+        tcdata->setFont(f);
+    });
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
+    // The icon is loaded at the first showing, not while the program starts.
+    jy::OnFirstShow(this, [this] { BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton)); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
 
     auto *box = new QVBoxLayout(this);

@@ -70,6 +70,9 @@ TEST_F(KeypadTest, ControlsSitWhereTheFormPutsThem)
         EXPECT_EQ(b->focusPolicy(), b == w.kok ? Qt::StrongFocus : Qt::ClickFocus);
         EXPECT_FALSE(b->autoDefault());
     }
+    // The glyph, and the entry's fit to its timecode, come with the first showing.
+    EXPECT_TRUE(w.BitBtn1->icon().isNull());
+    w.show();
     EXPECT_FALSE(w.BitBtn1->icon().isNull());
     EXPECT_EQ(w.Entry->geometry(), QRect(42, 6, 111, 32));
     EXPECT_EQ(w.Entry->font().pixelSize(), 19);

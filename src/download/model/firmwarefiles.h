@@ -9,7 +9,7 @@
 
 #include "ioerror.h"
 
-// Two characters to a byte, as the original converter read them: each character
+// Two characters to a byte, as the loader's files are written: each character
 // upper-cased, minus 48, minus 7 more above 9; a result outside 0..255 gives 0.
 int hex(char hi, char lo);
 

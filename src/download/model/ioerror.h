@@ -1,5 +1,5 @@
 #pragma once
-// File errors are shown the way the original run-time showed them ("I/O error %d"),
+// File errors are shown as "I/O error %d", numbered as DOS error codes are,
 // with the system's own reason as detail text.
 
 #include <QFileDevice>
@@ -10,8 +10,8 @@ struct TIoError {
     QString detail;   // file name and the system's reason
 };
 
-// Codes of the original run-time (the DOS error codes): 2 not found, 5 access denied,
-// 100 read past end, 101 write failed, 103 file not open.
+// Numbered as DOS error codes are: 2 not found, 5 access denied, 100 read past the end,
+// 101 write failed, 103 file not open.
 enum : int { ioNotFound = 2, ioAccessDenied = 5, ioReadPastEnd = 100, ioWriteFailed = 101, ioNotOpen = 103 };
 
 TIoError ioError(int code, const QString &fileName, const QString &reason);
