@@ -174,7 +174,21 @@ TDefFormat::TDefFormat(TesselState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("DefFormat"));
     setWindowTitle(QStringLiteral("DefFormat"));
+}
 
+void TDefFormat::setVisible(bool visible)
+{
+    // The controls are made at the first showing: the start-up creates this window
+    // but seldom opens it.
+    if (visible)
+        build();
+    QDialog::setVisible(visible);
+}
+
+void TDefFormat::build()
+{
+    if (inputchan)
+        return;
     inputchan = new QComboBox(this);
     inputchan->setObjectName(QStringLiteral("inputchan"));
     inputchan->addItems(names(channelnames));
@@ -377,6 +391,7 @@ void TDefFormat::reject() { done(2); }
 
 void TDefFormat::FormShow()
 {
+    build();
     const TMonFormat rec = st.monitorkbd.format(Tag);
     const TMonFormat::Modes m = rec.unpack();
     setWindowTitle(QStringLiteral("Set format %1").arg(Tag + 1));

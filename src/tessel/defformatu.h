@@ -171,11 +171,14 @@ public:
     void setiocaption();
     void settrimcaption(int zero, TTagButton *button);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void reject() override; // close box and Escape: as Cancel
 
 private:
+    void build(); // the controls, once
     void trimclick(TTagButton *button, const QString &title, int zero, int max);
 
     TesselState &st;

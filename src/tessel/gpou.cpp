@@ -237,11 +237,33 @@ TGPOF::TGPOF(TesselState &state, QWidget *parent)
     Download1 = ConnectMenu->addAction(QStringLiteral("Download"), this, [this] { Download1Click(); });
     connect(ConnectMenu, &QMenu::aboutToShow, this, [this] { offerdownload(); });
 
-    client = new QWidget(this);
     auto *top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
     top->setMenuBar(MainMenu1);
-    top->addWidget(client);
+
+    // Keeps an open window in line with a table that changes elsewhere.
+    FWatch = new QTimer(this);
+    FWatch->setInterval(500);
+    connect(FWatch, &QTimer::timeout, this, [this] { sync(); });
+}
+
+TGPOF::~TGPOF() = default;
+
+void TGPOF::setVisible(bool visible)
+{
+    // The grids and the edit box are made at the first showing: four tables cost the
+    // start-up more than every other hidden window together.
+    if (visible)
+        build();
+    QWidget::setVisible(visible);
+}
+
+void TGPOF::build()
+{
+    if (client)
+        return;
+    client = new QWidget(this);
+    static_cast<QVBoxLayout *>(QWidget::layout())->addWidget(client);
 
     for (int k = 0; k < 4; ++k) {
         labels[k] = new QLabel(client);
@@ -303,16 +325,9 @@ TGPOF::TGPOF(TesselState &state, QWidget *parent)
     setTabOrder(Cancel1, Rstall);
     setTabOrder(Rstall, one2all);
 
-    // Keeps an open window in line with a table that changes elsewhere.
-    FWatch = new QTimer(this);
-    FWatch->setInterval(500);
-    connect(FWatch, &QTimer::timeout, this, [this] { sync(); });
-
     setgpo(); // FormCreate
     currow = 1;
 }
-
-TGPOF::~TGPOF() = default;
 
 // --- modes ------------------------------------------------------------------------
 
@@ -430,8 +445,11 @@ void TGPOF::layout(int mode, const QString &caption, int last)
 
 int TGPOF::gridstop() const
 {
-    // The titles above the grids show whole in the face they are given.
+    // The titles above the grids show whole in the face they are given; measured only
+    // while shown, as every showing lays its mode out again.
     int top = gridtop;
+    if (!isVisible())
+        return top;
     for (const QLabel *l : labels)
         top = std::max(top, l->sizeHint().height());
     return top;
@@ -459,6 +477,7 @@ void TGPOF::setloops() { layout(Loops, QStringLiteral("Loop Setup"), 15); }
 
 void TGPOF::FormShow()
 {
+    build();
     // An edit of the grids that are about to be laid out again would land in a row
     // that holds another entry, or in none.
     Cancel1Click();

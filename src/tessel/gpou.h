@@ -156,6 +156,8 @@ public:
     // digit place as a blank.
     QString tctext() const;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -170,6 +172,7 @@ private:
     static int entries(int mode);
     std::vector<std::uint8_t> table(int mode) const;
 
+    void build(); // the client area, once
     void layout(int mode, const QString &caption, int last);
     int gridstop() const;   // top of the grids, under their titles
     void placeeditbox();

@@ -308,6 +308,9 @@ TEST_F(GpoEditorTest, EverythingShowsWholeInEitherFace)
     st.machinekbd.setCueclip(1, 65535);
     st.machinekbd.setCueclip(2, 513);
     st.machinekbd.setLoopclip(1, 65535);
+    // The grids and titles exist from the first showing on.
+    open(GPO);
+    close();
     for (const char *family : {"DejaVu Sans", "Liberation Sans"}) {
         if (!QFontDatabase::hasFamily(family)) {
             ADD_FAILURE() << family << " is not installed";
