@@ -83,6 +83,14 @@ int columnfor(const QFont &font, const QString &text)
 
 } // namespace
 
+// Room for a cell's text in a column: the grid line takes a pixel of the column, the
+// item's margins three on each side; a text wider than that is drawn cut with "…".
+int textroom(int columnwidth) { return columnwidth - 1 - 2 * 3; }
+
+namespace {
+
+} // namespace
+
 // --- grid -------------------------------------------------------------------------
 
 TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
@@ -110,7 +118,7 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
 // A text that the column cuts would leave "GPO-10" and "GPO-11", or clip 322 and 32, alike.
 void TStringGrid::fitcell(QTableWidgetItem *i, int col)
 {
-    i->setFont(jy::FitFont(font(), {i->text()}, columnWidth(col) - 6));
+    i->setFont(jy::FitFont(font(), {i->text()}, textroom(columnWidth(col))));
 }
 
 void TStringGrid::setRowCount(int rows)
@@ -278,7 +286,7 @@ void TGPOF::build()
         grids[k]->Tag = k + 1;
         grids[k]->setFont(sansserif());
         // Smaller at the first showing where the face is too wide for a full timecode in its column.
-        jy::OnFirstShow(grids[k], [g = grids[k]] { g->setFont(jy::FitFont(g->font(), {zerotc}, 54)); });
+        jy::OnFirstShow(grids[k], [g = grids[k]] { g->setFont(jy::FitFont(g->font(), {zerotc}, textroom(60))); });
         grids[k]->move(4, gridtop);
         grids[k]->OnMouseDown = [this](TStringGrid *g, int row) { Grid1MouseDown(g, row); };
         grids[k]->OnKeyPress = [this](TStringGrid *g, QChar key) { Grid1KeyPress(g, key); };

@@ -29,6 +29,9 @@ class QValidator;
 class TDownloadf;
 class TJyeButton;
 
+// Room for a cell's text in a grid column of this width.
+int textroom(int columnwidth);
+
 // A string grid: row 0 holds the column headers, column 0 the entry names; whole rows
 // are selected and no cell is edited in place.
 class TStringGrid : public QTableWidget

@@ -86,7 +86,7 @@ protected:
                     const QTableWidgetItem *i = g->item(r, c);
                     if (!i || i->text().isEmpty() || g->columnWidth(c) == 0)
                         continue;
-                    EXPECT_LE(QFontMetrics(i->font()).horizontalAdvance(i->text()), g->columnWidth(c) - 6)
+                    EXPECT_LE(QFontMetrics(i->font()).horizontalAdvance(i->text()), textroom(g->columnWidth(c)))
                         << g->objectName().toStdString() << " " << i->text().toStdString();
                 }
         }
@@ -118,7 +118,7 @@ TEST_F(FittedGrid, ClipNumbersTimecodesAndNamesFitTheirColumns)
         EXPECT_EQ(w->grids[0]->Cells(1, 0), "Timecode");
         expectAllFit();
         // The timecode column fits a whole timecode in the grid's own font.
-        EXPECT_LE(QFontMetrics(w->grids[0]->font()).horizontalAdvance("00:00:00:00"), w->grids[0]->columnWidth(1) - 6);
+        EXPECT_LE(QFontMetrics(w->grids[0]->font()).horizontalAdvance("00:00:00:00"), textroom(w->grids[0]->columnWidth(1)));
         w->close();
     }
 }

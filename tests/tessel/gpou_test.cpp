@@ -342,7 +342,7 @@ TEST_F(GpoEditorTest, EverythingShowsWholeInEitherFace)
                     for (int r = 0; r < g->RowCount(); ++r) {
                         const QTableWidgetItem *i = g->item(r, 2);
                         const QFont f = i->data(Qt::FontRole).isValid() ? i->font() : g->font();
-                        const int room = g->visualRect(g->model()->index(r, 2)).width() - 6;
+                        const int room = textroom(g->visualRect(g->model()->index(r, 2)).width());
                         EXPECT_LE(QFontMetricsF(f).horizontalAdvance(i->text()), room)
                             << "grid " << k + 1 << " row " << r << " " << i->text().toStdString();
                     }
