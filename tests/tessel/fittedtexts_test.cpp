@@ -6,6 +6,7 @@
 #include "KeypadU.h"
 #include "SetgainU.h"
 #include "gpou.h"
+#include "gridroom.h"
 #include "timecode.h"
 
 #include <QFontMetrics>
@@ -86,7 +87,7 @@ protected:
                     const QTableWidgetItem *i = g->item(r, c);
                     if (!i || i->text().isEmpty() || g->columnWidth(c) == 0)
                         continue;
-                    EXPECT_LE(QFontMetrics(i->font()).horizontalAdvance(i->text()), textroom(g->columnWidth(c)))
+                    EXPECT_LE(QFontMetrics(i->font()).horizontalAdvance(i->text()), drawnroom(g, c))
                         << g->objectName().toStdString() << " " << i->text().toStdString();
                 }
         }
@@ -118,7 +119,7 @@ TEST_F(FittedGrid, ClipNumbersTimecodesAndNamesFitTheirColumns)
         EXPECT_EQ(w->grids[0]->Cells(1, 0), "Timecode");
         expectAllFit();
         // The timecode column fits a whole timecode in the grid's own font.
-        EXPECT_LE(QFontMetrics(w->grids[0]->font()).horizontalAdvance("00:00:00:00"), textroom(w->grids[0]->columnWidth(1)));
+        EXPECT_LE(QFontMetrics(w->grids[0]->font()).horizontalAdvance("00:00:00:00"), drawnroom(w->grids[0], 1));
         w->close();
     }
 }

@@ -2,6 +2,7 @@
 // test sets; the Download command runs against the keyboard simulator.
 
 #include "gpou.h"
+#include "gridroom.h"
 
 #include "JyeButton.h"
 #include "comnumberu.h"
@@ -342,7 +343,7 @@ TEST_F(GpoEditorTest, EverythingShowsWholeInEitherFace)
                     for (int r = 0; r < g->RowCount(); ++r) {
                         const QTableWidgetItem *i = g->item(r, 2);
                         const QFont f = i->data(Qt::FontRole).isValid() ? i->font() : g->font();
-                        const int room = textroom(g->visualRect(g->model()->index(r, 2)).width());
+                        const int room = drawnroom(g, 2);
                         EXPECT_LE(QFontMetricsF(f).horizontalAdvance(i->text()), room)
                             << "grid " << k + 1 << " row " << r << " " << i->text().toStdString();
                     }
