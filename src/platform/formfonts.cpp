@@ -1,5 +1,6 @@
 #include "formfonts.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
@@ -120,6 +121,11 @@ void FitComboBox(QComboBox *combo)
 void OnFirstShow(QWidget *widget, std::function<void()> function)
 {
     new FirstShow(widget, std::move(function));
+}
+
+void IconAtFirstShow(QAbstractButton *button, QStyle::StandardPixmap icon)
+{
+    OnFirstShow(button->window(), [button, icon] { button->setIcon(button->style()->standardIcon(icon)); });
 }
 
 } // namespace jy

@@ -3,11 +3,13 @@
 // that draw in their place; and the one way a control's font is made to fit its text.
 
 #include <QFont>
+#include <QStyle>
 #include <QStringList>
 
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
 class QWidget;
 
@@ -36,5 +38,9 @@ void FitComboBox(QComboBox *combo);
 // Runs the function once, when the widget is first shown: font matching and measuring
 // wait until then, so that creating a window stays cheap.
 void OnFirstShow(QWidget *widget, std::function<void()> function);
+
+// The style's standard icon on the button from its window's first showing on: the icon
+// theme is looked up then, not while the program starts.
+void IconAtFirstShow(QAbstractButton *button, QStyle::StandardPixmap icon);
 
 } // namespace jy

@@ -63,13 +63,13 @@ TSetgainF::TSetgainF(QWidget *parent) : QDialog(parent)
     setTabOrder(BitBtn1, Increase);
     setTabOrder(Increase, Decrease);
 
-    // Measured and loaded at the first showing, so creating the dialog stays cheap: the
-    // longest level text fits the form's 79 pixels.
+    // Measured at the first showing, so creating the dialog stays cheap: the longest
+    // level text fits the form's 79 pixels.
     jy::OnFirstShow(this, [this] {
         Level->setFont(jy::FitFont(Level->font(), {QStringLiteral("+120.0dB"), QStringLiteral("-120.0dB")},
                                    Level->width() - 8));
-        BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     });
+    jy::IconAtFirstShow(BitBtn1, QStyle::SP_DialogOkButton);
 }
 
 int TSetgainF::ShowModal()

@@ -298,11 +298,8 @@ void TDefFormat::build()
     BitBtn2 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setDefault(true);
-    // Icons and measures wait for the first showing, so creating the window stays cheap.
-    jy::OnFirstShow(this, [this] {
-        BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-        BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    });
+    jy::IconAtFirstShow(BitBtn1, QStyle::SP_DialogCancelButton);
+    jy::IconAtFirstShow(BitBtn2, QStyle::SP_DialogOkButton);
 
     // Layout: name row; type, inputs, extras, sub woofer, outputs; trims and buttons.
     auto *top = new QHBoxLayout;

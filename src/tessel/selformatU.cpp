@@ -40,8 +40,7 @@ TSelFormatF::TSelFormatF(TesselState &state, TDefFormat &defformat, QWidget *par
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFixedSize(89, 41);
     BitBtn1->setDefault(true);
-    // The icon is loaded at the first showing, not while the program starts.
-    jy::OnFirstShow(this, [this] { BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton)); });
+    jy::IconAtFirstShow(BitBtn1, QStyle::SP_DialogOkButton);
     BitBtn2 = new QPushButton(QStringLiteral("Edit"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setFixedSize(113, 41);

@@ -86,8 +86,7 @@ TtcenterF::TtcenterF(QWidget *parent) : QDialog(parent)
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
-    // The icon is loaded at the first showing, not while the program starts.
-    jy::OnFirstShow(this, [this] { BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton)); });
+    jy::IconAtFirstShow(BitBtn1, QStyle::SP_DialogOkButton);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
 
     auto *box = new QVBoxLayout(this);

@@ -106,10 +106,12 @@ void TPageTransfer::failed(const QString &text)
     setMessage(text, clRed);
 }
 
-void TPageTransfer::filefailed()
+void TPageTransfer::filefailed() { filefailed(*progfile, progfile->fileName()); }
+
+void TPageTransfer::filefailed(const QFileDevice &file, const QString &name)
 {
     // Reported once: the transfer stops, so the next tick does not meet it again.
-    const TIoError e = ioError(*progfile, progfile->fileName());
+    const TIoError e = ioError(file, name);
     failed(e.text);
     view.showMessage(e.text, e.detail);
 }
@@ -153,7 +155,7 @@ void TPageTransfer::downloadkClick()
     TGeometry g;
     if (!geometryUsable(g))
         return;
-    auto file = std::make_unique<QFile>(st.firmwarefile.left(255));
+    auto file = std::make_unique<QFile>(st.firmwarefile);
     // Unbuffered, so that a failed read is seen at the page that failed.
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return startfailed(ioError(*file, file->fileName()));
@@ -216,7 +218,7 @@ void TPageTransfer::VerifyClick()
     TGeometry g;
     if (!geometryUsable(g))
         return;
-    auto file = std::make_unique<QFile>(st.firmwarefile.left(255));
+    auto file = std::make_unique<QFile>(st.firmwarefile);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return startfailed(ioError(*file, file->fileName()));
     const QString folder = QFileInfo(file->fileName()).absolutePath() + QLatin1Char('/');
@@ -344,16 +346,12 @@ bool TPageTransfer::finishupload()
     QFile old(uploadname);
     if (old.exists() && old.size() > image) {
         if (!old.open(QIODevice::ReadOnly) || !old.seek(image)) {
-            const TIoError e = ioError(old, uploadname);
-            failed(e.text);
-            view.showMessage(e.text, e.detail);
+            filefailed(old, uploadname);
             return false;
         }
         const QByteArray tail = old.readAll();
         if (old.error() != QFileDevice::NoError) {
-            const TIoError e = ioError(old, uploadname);
-            failed(e.text);
-            view.showMessage(e.text, e.detail);
+            filefailed(old, uploadname);
             return false;
         }
         if (!save->seek(image) || save->write(tail) != tail.size()) {

@@ -107,7 +107,8 @@ private:
     void closeprogfile();
     // Reads page `page` of the file into buf; -1 (and ioerror) when the file failed.
     qint64 readpage(std::uint8_t *buf);
-    void filefailed();
+    void filefailed();   // the transfer file
+    void filefailed(const QFileDevice &file, const QString &name);
     void failed(const QString &text);
     void setMessage(const QString &text, TColor colour);
     void setMessageText(const QString &text);

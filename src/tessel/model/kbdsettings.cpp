@@ -138,9 +138,9 @@ QString TKbdSettings::readpath(std::size_t offset) const
 
 bool TKbdSettings::writepath(std::size_t offset, const QString &text)
 {
-    const QByteArray raw = QFile::encodeName(text);
-    if (raw.size() > qsizetype(pathCapacity))
+    if (!fitspath(text))
         return false;
+    const QByteArray raw = QFile::encodeName(text);
     std::fill_n(bytes.begin() + std::ptrdiff_t(offset), pathCapacity + 1, std::uint8_t(0));
     bytes[offset] = std::uint8_t(raw.size());
     std::memcpy(bytes.data() + offset + 1, raw.constData(), std::size_t(raw.size()));
