@@ -49,6 +49,8 @@ public:
     BenchApp(int &argc, char **argv) : QApplication(argc, argv) {}
     bool notify(QObject *o, QEvent *e) override
     {
+        if (toplevelms == 0 && e->type() == QEvent::Paint && iswatched(o))
+            toplevelms = nowms();
         ++depth;
         const bool r = QApplication::notify(o, e);
         --depth;
@@ -56,14 +58,11 @@ public:
             report();
         return r;
     }
-    void painted()
-    {
-        if (toplevelms == 0)
-            toplevelms = nowms();
-    }
+    // The bare window; none: tessel's main window, which the start routine makes.
     QWidget *watched = nullptr;
 
 private:
+    bool iswatched(QObject *o) const { return watched ? o == watched : qobject_cast<Tza422ridf *>(o) != nullptr; }
     void report()
     {
         reported = true;
@@ -80,22 +79,6 @@ private:
     bool reported = false;
 };
 
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(BenchApp &a) : app(a) { a.installEventFilter(this); }
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        // Tessel's main window exists only once the start routine has made it.
-        if (e->type() == QEvent::Paint
-            && (o == app.watched || (!app.watched && qobject_cast<Tza422ridf *>(o)))) {
-            app.removeEventFilter(this);
-            app.painted();
-        }
-        return false;
-    }
-    BenchApp &app;
-};
-
 int runTessel(int argc, char **argv, const QString &dir, const QString &lockdir)
 {
     BenchApp app(argc, argv);
@@ -104,7 +87,6 @@ int runTessel(int argc, char **argv, const QString &dir, const QString &lockdir)
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return jy::IDOK;
     };
-    FirstPaint watch(app);
     TTesselStartOptions o;
     o.splash = [] { return 1; };
     o.lockDir = lockdir;
@@ -122,7 +104,6 @@ int runBare(int argc, char **argv)
         b->setGeometry(8 + (k % 10) * 70, 8 + (k / 10) * 95, 65, 65);
     }
     app.watched = &w;
-    FirstPaint report(app);
     w.show();
     return app.exec();
 }
