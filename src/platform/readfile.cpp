@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,10 +32,50 @@ bool existsnotregular(const QString &path)
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-TReadResult readregular(const QString &path, qint64 maxBytes)
+TOpenResult::TOpenResult(TOpenResult &&other) noexcept
+    : status(other.status), fd(std::exchange(other.fd, -1)), err(other.err), reason(std::move(other.reason)),
+      size(other.size)
+{
+}
+
+TOpenResult &TOpenResult::operator=(TOpenResult &&other) noexcept
+{
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        status = other.status;
+        fd = std::exchange(other.fd, -1);
+        err = other.err;
+        reason = std::move(other.reason);
+        size = other.size;
+    }
+    return *this;
+}
+
+TOpenResult::~TOpenResult()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+namespace {
+
+TOpenResult openfailed(TReadResult::Status status, int err)
+{
+    const TReadResult f = failed(status, err);
+    TOpenResult r;
+    r.status = f.status;
+    r.err = f.err;
+    r.reason = f.reason;
+    return r;
+}
+
+} // namespace
+
+TOpenResult openregular(const QString &path)
 {
     if (path.isEmpty())
-        return failed(TReadResult::Absent, ENOENT);
+        return openfailed(TReadResult::Absent, ENOENT);
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so a FIFO without a writer opens at once and is then refused by its type.
     int fd = -1;
@@ -44,25 +85,51 @@ TReadResult readregular(const QString &path, qint64 maxBytes)
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
-            return failed(TReadResult::Absent, err);
+            return openfailed(TReadResult::Absent, err);
         // A socket does not open at all; say what it is rather than the open's errno.
         if (existsnotregular(path))
-            return failed(TReadResult::NotRegular, err);
-        return failed(TReadResult::Failed, err);
+            return openfailed(TReadResult::NotRegular, err);
+        return openfailed(TReadResult::Failed, err);
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    TOpenResult r;
+    r.fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return failed(TReadResult::Failed, errno);
+        return openfailed(TReadResult::Failed, errno);
     if (!S_ISREG(st.st_mode))
-        return failed(TReadResult::NotRegular, 0);
+        return openfailed(TReadResult::NotRegular, 0);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    r.size = qint64(st.st_size);
+    return r;
+}
+
+TReadResult readregular(const QString &path, qint64 maxBytes, qint64 limit)
+{
+    TOpenResult file = openregular(path);
+    if (!file) {
+        TReadResult f;
+        f.status = file.status;
+        f.err = file.err;
+        f.reason = file.reason;
+        return f;
+    }
+    const int fd = file.fd;
+    const auto toolarge = [&](qint64 size) {
+        TReadResult f;
+        f.status = TReadResult::TooLarge;
+        f.size = size;
+        f.reason = QStringLiteral("larger than %1 bytes (%2 bytes)").arg(limit).arg(size);
+        return f;
+    };
+    const bool bounded = maxBytes < 0 && limit >= 0;
+    if (bounded && file.size > limit)
+        return toolarge(file.size);
+    // The file may grow while it is read: never hold more than the limit and one byte.
+    if (bounded)
+        maxBytes = limit + 1;
 
     TReadResult r;
-    const qint64 want = maxBytes >= 0 ? std::min<qint64>(maxBytes, qint64(st.st_size)) : qint64(st.st_size);
+    const qint64 want = maxBytes >= 0 ? std::min<qint64>(maxBytes, file.size) : file.size;
     r.bytes.reserve(qsizetype(std::min<qint64>(want, 1 << 20)) + 1);   // the size may change while we read
     char buf[65536];
     while (maxBytes < 0 || r.bytes.size() < maxBytes) {
@@ -79,6 +146,8 @@ TReadResult readregular(const QString &path, qint64 maxBytes)
             break;
         r.bytes.append(buf, qsizetype(n));
     }
+    if (bounded && r.bytes.size() > limit)
+        return toolarge(r.bytes.size());
     return r;
 }
 
