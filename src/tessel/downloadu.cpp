@@ -185,12 +185,21 @@ void TDownloadf::portlost()
 void TDownloadf::sendkey(std::uint8_t code)
 {
     transfer.sendkey(code);
-    refresh();
+    awaittest();
 }
 
 void TDownloadf::sendjog(int v)
 {
     transfer.sendjog(v);
+    awaittest();
+}
+
+void TDownloadf::awaittest()
+{
+    // The tick counts the test frame's wait down, so that a missed answer is reported
+    // by itself and no later transfer inherits it.
+    if (link.replywait != 0 && !Timer1->isActive())
+        Timer1->start();
     refresh();
 }
 
@@ -249,7 +258,8 @@ void TDownloadf::Timer1Timer()
 
 void TDownloadf::done(int r)
 {
-    // A frame already out keeps its reply time-out; the timer stops once it is over.
+    // A frame already out keeps its reply time-out, so that no frame follows before its
+    // answer could; the timer stops once it is over, and nothing is reported.
     transfer.stop();
     QDialog::done(r);
 }
