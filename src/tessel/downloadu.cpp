@@ -1,6 +1,7 @@
 #include "downloadu.h"
 
 #include "comnumberu.h"
+#include "formfonts.h"
 #include "messages.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,6 +34,22 @@ void paint(QLabel *label, TLinkColor c)
     QPalette pal = label->palette();
     pal.setColor(QPalette::Window, TDownloadf::colorOf(c));
     label->setPalette(pal);
+}
+
+// One font for the buttons of a column, in which the widest text keeps the style's
+// margins inside its button's border.
+void fitbuttons(std::initializer_list<QPushButton *> buttons)
+{
+    QPushButton *first = *buttons.begin();
+    QStyleOptionButton opt;
+    opt.initFrom(first);
+    const int around = first->style()->sizeFromContents(QStyle::CT_PushButton, &opt, QSize(0, 0), first).width();
+    QStringList texts;
+    for (const QPushButton *b : buttons)
+        texts << b->text();
+    const QFont f = jy::FitFont(first->font(), texts, first->width() - around);
+    for (QPushButton *b : buttons)
+        b->setFont(f);
 }
 
 } // namespace
@@ -82,6 +100,8 @@ TDownloadf::TDownloadf(TesselState &state, TComNumberF &comnumber, QWidget *pare
     kl->addWidget(Setkey);
     kl->addWidget(Loadkey);
     kl->addWidget(verifykey);
+    // The box keeps its size: "Download (Set)" is what the face must fit.
+    jy::OnFirstShow(Keyboad, [this] { fitbuttons({Setkey, Loadkey, verifykey}); });
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -185,12 +205,21 @@ void TDownloadf::portlost()
 void TDownloadf::sendkey(std::uint8_t code)
 {
     transfer.sendkey(code);
-    refresh();
+    awaittest();
 }
 
 void TDownloadf::sendjog(int v)
 {
     transfer.sendjog(v);
+    awaittest();
+}
+
+void TDownloadf::awaittest()
+{
+    // The tick counts the test frame's wait down, so that a missed answer is reported
+    // by itself and no later transfer inherits it.
+    if (link.replywait != 0 && !Timer1->isActive())
+        Timer1->start();
     refresh();
 }
 
@@ -249,7 +278,8 @@ void TDownloadf::Timer1Timer()
 
 void TDownloadf::done(int r)
 {
-    // A frame already out keeps its reply time-out; the timer stops once it is over.
+    // A frame already out keeps its reply time-out, so that no frame follows before its
+    // answer could; the timer stops once it is over, and nothing is reported.
     transfer.stop();
     QDialog::done(r);
 }

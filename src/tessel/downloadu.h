@@ -71,6 +71,7 @@ protected:
 private:
     void refresh();
     void portlost();
+    void awaittest();
 
     TesselState &st;
     TComNumberF &chooser;

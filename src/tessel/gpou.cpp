@@ -89,6 +89,22 @@ int textroom(int columnwidth) { return columnwidth - 1 - 2 * 3; }
 
 namespace {
 
+// The font fitted so that the texts show whole as the grid draws them: at fractional
+// widths, which whole-pixel measuring rounds to the nearest pixel, so up to half a
+// pixel more than the room it was fitted to.
+QFont fitwhole(const QFont &font, const QStringList &texts, int room)
+{
+    auto drawn = [&texts](const QFont &f) {
+        const QFontMetricsF fm(f);
+        qreal w = 0;
+        for (const QString &t : texts)
+            w = std::max(w, fm.horizontalAdvance(t));
+        return w;
+    };
+    const QFont f = jy::FitFont(font, texts, room);
+    return drawn(f) <= room ? f : jy::FitFont(font, texts, room - 1);
+}
+
 } // namespace
 
 // --- grid -------------------------------------------------------------------------
@@ -118,7 +134,7 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
 // A text that the column cuts would leave "GPO-10" and "GPO-11", or clip 322 and 32, alike.
 void TStringGrid::fitcell(QTableWidgetItem *i, int col)
 {
-    i->setFont(jy::FitFont(font(), {i->text()}, textroom(columnWidth(col))));
+    i->setFont(fitwhole(font(), {i->text()}, textroom(columnWidth(col))));
 }
 
 void TStringGrid::setRowCount(int rows)
@@ -286,7 +302,7 @@ void TGPOF::build()
         grids[k]->Tag = k + 1;
         grids[k]->setFont(sansserif());
         // Smaller at the first showing where the face is too wide for a full timecode in its column.
-        jy::OnFirstShow(grids[k], [g = grids[k]] { g->setFont(jy::FitFont(g->font(), {zerotc}, textroom(60))); });
+        jy::OnFirstShow(grids[k], [g = grids[k]] { g->setFont(fitwhole(g->font(), {zerotc}, textroom(60))); });
         grids[k]->move(4, gridtop);
         grids[k]->OnMouseDown = [this](TStringGrid *g, int row) { Grid1MouseDown(g, row); };
         grids[k]->OnKeyPress = [this](TStringGrid *g, QChar key) { Grid1KeyPress(g, key); };

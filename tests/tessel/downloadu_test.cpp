@@ -203,7 +203,6 @@ TEST_F(ConnectTest, FaultyLinesStillTransfer)
             EXPECT_EQ(w->umessage->text(), "Abort No Coms") << c.name;
             EXPECT_EQ(sim.frames.size(), 1) << c.name;
         }
-        w->link.replywait = 0;
     }
 }
 
@@ -265,7 +264,6 @@ TEST_F(ConnectTest, TheTimerStopsWhenATransferEnds)
             EXPECT_EQ(w->umessage->text(), c.umessage);
         QTest::qWait(200);
         EXPECT_EQ(sim.frames.size(), c.close ? sent : c.frames);
-        w->link.replywait = 0;
         w->show();
     }
 }

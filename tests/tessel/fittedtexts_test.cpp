@@ -5,13 +5,19 @@
 
 #include "KeypadU.h"
 #include "SetgainU.h"
+#include "comnumberu.h"
+#include "downloadu.h"
 #include "gpou.h"
 #include "gridroom.h"
 #include "timecode.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,4 +148,36 @@ TEST(FittedDialogs, KeypadEntryAndLevelFitAtTheFormsSize)
     EXPECT_EQ(level.Level->width(), 79);
     EXPECT_EQ(level.Level->font().pixelSize(), 19);
     EXPECT_LE(QFontMetrics(level.Level->font()).horizontalAdvance(level.Level->text()), level.Level->width() - 8);
+}
+
+// The Connect window's buttons leave the style's margins free on both sides of their
+// texts, in either sans-serif face and at the sizes a desktop may give.
+TEST(FittedDialogs, ConnectButtonsKeepTheirMargins)
+{
+    for (const char *family : {"DejaVu Sans", "Liberation Sans"}) {
+        if (!QFontDatabase::hasFamily(family)) {
+            ADD_FAILURE() << family << " is not installed";
+            continue;
+        }
+        for (int px : {11, 12, 13, 16}) {
+            SCOPED_TRACE(testing::Message() << family << " " << px << "px");
+            TesselState st;
+            TComNumberF chooser;
+            TDownloadf w(st, chooser);
+            QFont f(family);
+            f.setPixelSize(px);
+            w.setFont(f);
+            w.show();
+            for (QPushButton *b : {w.Setkey, w.Loadkey, w.verifykey}) {
+                const QFontMetrics fm(b->font());
+                QStyleOptionButton opt;
+                opt.initFrom(b);
+                const QSize needed = b->style()->sizeFromContents(
+                    QStyle::CT_PushButton, &opt, QSize(fm.horizontalAdvance(b->text()), fm.height()), b);
+                EXPECT_LE(needed.width(), b->width()) << b->text().toStdString();
+                EXPECT_LE(needed.height(), b->height()) << b->text().toStdString();
+            }
+            EXPECT_EQ(w.Keyboad->size(), QSize(105, 145));
+        }
+    }
 }

@@ -302,13 +302,17 @@ TEST_F(GpoEditorTest, ReturnWithBlankPlacesKeepsTheFocus)
 }
 
 // What the layout puts on the form shows whole in either sans-serif face and at any of
-// the sizes the grids may be given: clip numbers and their header, the titles over the
-// grids, the boxes and buttons inside the Edit group.
+// the sizes the grids may be given, in every mode: each cell of the grids (timecodes
+// that are no packed BCD, names, headers, clip numbers), the titles over the grids, the
+// boxes and buttons inside the Edit group.
 TEST_F(GpoEditorTest, EverythingShowsWholeInEitherFace)
 {
     st.machinekbd.setCueclip(1, 65535);
     st.machinekbd.setCueclip(2, 513);
     st.machinekbd.setLoopclip(1, 65535);
+    // Bytes that are no packed BCD show wider characters than the digits.
+    for (std::size_t at : {TMachineKbd::gpoOffset(1), TMachineKbd::cueOffset(1), TMachineKbd::loopOffset(1)})
+        st.machinekbd.setTimecode(at, {0xE3, 0x08, 0x2D, 0x52});
     // The grids and titles exist from the first showing on.
     open(GPO);
     close();
@@ -338,15 +342,16 @@ TEST_F(GpoEditorTest, EverythingShowsWholeInEitherFace)
                         continue;
                     EXPECT_GE(l->height(), QFontMetrics(l->font()).height()) << k;
                     EXPECT_LT(l->geometry().bottom(), g->y()) << k;
-                    if (g->ColCount() < 3)
-                        continue;
-                    for (int r = 0; r < g->RowCount(); ++r) {
-                        const QTableWidgetItem *i = g->item(r, 2);
-                        const QFont f = i->data(Qt::FontRole).isValid() ? i->font() : g->font();
-                        const int room = drawnroom(g, 2);
-                        EXPECT_LE(QFontMetricsF(f).horizontalAdvance(i->text()), room)
-                            << "grid " << k + 1 << " row " << r << " " << i->text().toStdString();
-                    }
+                    for (int r = 0; r < g->RowCount(); ++r)
+                        for (int col = 0; col < g->ColCount(); ++col) {
+                            const QTableWidgetItem *i = g->item(r, col);
+                            if (g->columnWidth(col) == 0 || i->text().isEmpty())
+                                continue;
+                            const QFont f = i->data(Qt::FontRole).isValid() ? i->font() : g->font();
+                            EXPECT_LE(QFontMetricsF(f).horizontalAdvance(i->text()), drawnroom(g, col))
+                                << "grid " << k + 1 << " row " << r << " col " << col << " "
+                                << i->text().toStdString();
+                        }
                 }
                 const QRect inside = w->editbox->contentsRect();
                 for (QWidget *c : std::initializer_list<QWidget *>{w->tcedit, w->ClipEdit, w->savekey, w->Cancel1,

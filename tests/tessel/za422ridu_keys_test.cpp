@@ -11,9 +11,11 @@
 #include "loopu.h"
 #include "selformatU.h"
 #include "tcenteru.h"
+#include "waitfor.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -654,6 +656,108 @@ TEST_F(KeysTest, ClosingTheConnectWindowStopsItsTransfer)
     EXPECT_EQ(writes(), sent);
     EXPECT_EQ(sim.frames.last(), key);
     EXPECT_FALSE(link->Timer1->isActive());
+}
+
+// An answer the keyboard misses is charged to the frame that missed it: a key or jog frame
+// without an answer is reported on its own, a transfer stopped by closing the Connect window
+// is not reported at all, and the next Download, with the keyboard answering again, sends
+// every frame of its block, whether it starts at once or after the wait is over.
+TEST_F(KeysTest, AMissedAnswerIsNotChargedToTheNextTransfer)
+{
+    TKbdSim sim;
+    ASSERT_NO_FATAL_FAILURE(createOnKeyboard(sim));
+    auto writes = [&] {
+        QList<QByteArray> w;
+        for (const QByteArray &f : sim.frames)
+            if (f.startsWith(QByteArray::fromHex("03B1")))
+                w << f;
+        return w;
+    };
+    auto keytest = [&] {
+        sim.miss = 1;
+        w->keys[2]->Tag = 0x41;
+        const qsizetype before = sim.frames.size();
+        QTest::mouseClick(w->keys[2], Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return sim.frames.size() > before; }));
+        EXPECT_EQ(sim.frames.last(), QByteArray::fromHex("01B841FA"));
+    };
+    auto jog = [&] {
+        sim.miss = 2;
+        const QPoint at = w->Shape1->mapToGlobal(QPoint(100, 100));
+        const qsizetype before = sim.frames.size();
+        QCursor::setPos(at);
+        QTest::mousePress(w->Shape1, Qt::LeftButton, {}, QPoint(100, 100));
+        QCursor::setPos(at + QPoint(20, 0));
+        w->Timer1Timer();
+        QTest::mouseRelease(w->Shape1, Qt::LeftButton, {}, QPoint(120, 100));
+        ASSERT_TRUE(waitFor([&] { return sim.frames.size() >= before + 2; }));
+        EXPECT_EQ(sim.frames.last(), QByteArray::fromHex("21210042"));
+    };
+    // Connect > Download of "Locates", closed while the keyboard has not answered a frame.
+    auto closed = [&] {
+        const qsizetype before = sim.frames.size();
+        sim.silentAfter = int(before) + 5;
+        folder.modal = [&](QDialog &d) {
+            link->ComboBox1->setCurrentIndex(5);
+            QTest::mouseClick(link->Setkey, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return sim.frames.size() == before + 6; }));
+            QTest::qWait(10);
+            ASSERT_NE(link->link.replywait, 0);
+            d.close();
+        };
+        w->Download1->trigger();
+        sim.silentAfter = -1;
+        EXPECT_EQ(link->transfer.state, 0);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> miss;
+        bool waitover; // Download only once the missed answer's wait has run out
+        bool reported; // then "Abort No Coms" on red: the frame that missed it was the user's test
+    };
+    const Case cases[] = {
+        {"key frame, Download at once", keytest, false, false},
+        {"key frame, Download after the wait", keytest, true, true},
+        {"jog frames, Download at once", jog, false, false},
+        {"jog frames, Download after the wait", jog, true, true},
+        {"Connect closed, Download at once", closed, false, false},
+        {"Connect closed, Download after the wait", closed, true, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.miss());
+        if (c.waitover) {
+            EXPECT_TRUE(waitFor([&] { return !link->Timer1->isActive(); }, 3000));
+            EXPECT_EQ(link->umessage->text() == "Abort No Coms", c.reported) << link->umessage->text().toStdString();
+            if (c.reported) {
+                EXPECT_EQ(link->umessage->palette().color(QPalette::Window), QColor(255, 0, 0));
+            }
+        }
+        // The Keyboard block holds other codes in each case, so that its frames tell the cases apart.
+        for (int k = 0; k < 22; ++k)
+            w->keys[std::size_t(k)]->Tag = int(16 * i + k);
+        const qsizetype before = writes().size();
+        QString umessage, label2;
+        folder.modal = [&](QDialog &d) {
+            EXPECT_EQ(link->ComboBox1->currentIndex(), 1);
+            QTest::mouseClick(link->Setkey, Qt::LeftButton);
+            EXPECT_TRUE(waitFor([&] { return link->transfer.state == 0; }, 5000));
+            umessage = link->umessage->text();
+            label2 = link->Label2->text();
+            d.done(2);
+        };
+        w->Download1->trigger();
+        const QList<QByteArray> sent = writes().mid(before);
+        EXPECT_EQ(sent.size(), 22);
+        for (int k = 0; k < std::min<int>(22, int(sent.size())); ++k) {
+            const QByteArray body = QByteArray::fromHex("03B101") + char(k) + char(16 * i + k);
+            EXPECT_EQ(sent[k], body + char(TPtyDevice::checksum(body, 5))) << k;
+        }
+        EXPECT_EQ(umessage, "Download key values");
+        EXPECT_EQ(label2, "finished");
+        EXPECT_TRUE(waitFor([&] { return !link->Timer1->isActive(); }, 3000));
+    }
 }
 
 // ---- key test on the keyboard ---------------------------------------------------------------

@@ -98,6 +98,8 @@ void TBlockTransfer::stop()
 {
     state = 0;
     eeptr = 0;
+    if (awaited == Awaited::Transfer)
+        awaited = Awaited::Stopped;
 }
 
 void TBlockTransfer::abort()
@@ -112,13 +114,26 @@ void TBlockTransfer::Timer1Timer(int &replywait)
     if (replywait != 0) {
         --replywait;
         if (replywait == 0)
-            abort();
+            timedout();
         return;
     }
     switch (st.kbdsettings.kbdtype()) {
     case 0: timerrs422(); break;
     case 1: timermon(); break;
     default: break;
+    }
+}
+
+void TBlockTransfer::timedout()
+{
+    switch (awaited) {
+    case Awaited::Transfer: abort(); break;
+    case Awaited::KeyTest:
+        // A transfer started meanwhile has sent nothing yet: it begins now.
+        if (state == 0)
+            abort();
+        break;
+    case Awaited::Stopped: break;
     }
 }
 
@@ -165,6 +180,7 @@ void TBlockTransfer::wrtee(std::uint8_t value, int count)
         abort();
         return;
     }
+    awaited = Awaited::Transfer;
     ++eeptr;
 }
 
@@ -183,6 +199,7 @@ void TBlockTransfer::getee(int count)
         abort();
         return;
     }
+    awaited = Awaited::Transfer;
     eeptr += 8;
 }
 
@@ -231,18 +248,19 @@ void TBlockTransfer::parsemon(const std::uint8_t *rxframe)
     store(rxframe, &monitoroffset, &monitorblock, st.monitorkbd.bytes.data(), st.monitorkbd.bytes.size());
 }
 
-void TBlockTransfer::sendkey(std::uint8_t code)
+void TBlockTransfer::sendtest(std::initializer_list<std::uint8_t> frame)
 {
-    if (send)
-        send({0x01, 0xB8, code});
+    // Sent between the frames of a running transfer, it shares that transfer's wait.
+    if (send && send(frame) && state == 0)
+        awaited = Awaited::KeyTest;
 }
+
+void TBlockTransfer::sendkey(std::uint8_t code) { sendtest({0x01, 0xB8, code}); }
 
 void TBlockTransfer::sendjog(int v)
 {
-    if (!send)
-        return;
     if (v > 0)
-        send({0x21, 0x11, std::uint8_t(v)});
+        sendtest({0x21, 0x11, std::uint8_t(v)});
     else
-        send({0x21, 0x21, std::uint8_t(-v)});
+        sendtest({0x21, 0x21, std::uint8_t(-v)});
 }

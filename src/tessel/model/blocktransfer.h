@@ -32,6 +32,12 @@ public:
     int eeptr = 0;
     int itemindex = -1; // ComboBox1.ItemIndex, kept up to date by the window
 
+    // Whose frame the link's reply counter waits on. Its time-out is charged to that frame
+    // alone: a key or jog test is reported by itself, a transfer the user stopped not at
+    // all, and neither aborts a transfer started while its wait runs out.
+    enum class Awaited { Transfer, KeyTest, Stopped };
+    Awaited awaited = Awaited::Transfer;
+
     QString umessage = QStringLiteral("umessage");
     TLinkColor umessageColor = TLinkColor::BtnFace;
     QString label2;
@@ -84,6 +90,8 @@ private:
     void store(const std::uint8_t *rxframe, int (*offset)(int, int), const TBlockRow *(*row)(int),
                std::uint8_t *image, std::size_t imagesize);
     void abort();
+    void timedout();
+    void sendtest(std::initializer_list<std::uint8_t> frame);
 
     TesselState &st;
 };

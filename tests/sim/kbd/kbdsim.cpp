@@ -22,6 +22,10 @@ void TKbdSim::received(const QByteArray &bytes)
         }
         if (silentAfter >= 0 && frames.size() > silentAfter)
             continue;
+        if (miss > 0) {
+            --miss;
+            continue;
+        }
         answer(f);
     }
 }

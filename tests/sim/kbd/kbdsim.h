@@ -17,6 +17,7 @@ public:
     QList<QByteArray> frames;     // every valid frame received, checksum included
     int unplugAfter = -1;         // close the pty after this many frames
     int silentAfter = -1;         // stop answering after this many frames
+    int miss = 0;                 // the next this many frames are heard but not answered
     int replyValues = 8;          // values in a read reply (fewer: a short reply)
 
     std::uint8_t &at(int block, int offset) { return eeprom[block][std::size_t(offset & 0xFF)]; }
