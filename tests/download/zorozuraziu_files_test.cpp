@@ -223,4 +223,26 @@ TEST_F(DownloadFilesTest, SettingsFileThatIsNoRegularFileDoesNotHoldTheStart)
     }
 }
 
+// The refusal of a name too long says why in bytes, that nothing happened, and shows
+// the whole name and folder: wrapped to the window's width, never elided.
+TEST_F(DownloadFilesTest, LongNameBoxShowsTheLimitAndTheWholeFolder)
+{
+    makeWindow();
+    QTemporaryDir top;
+    const QString folder = folderOfLength(top.path(), 299) + "/";
+    const QString chosen = folder + "fw.hex";   // 306 bytes
+    writeFile(chosen, ":0100000042BD\n:00000001FF\n");
+    answers << chosen;
+    QTest::mousePress(w->SelProg, Qt::RightButton);
+    ASSERT_EQ(boxes, QStringList{"File name too long"});
+    QStringList lines = details[0].split('\n');
+    EXPECT_EQ(lines.takeLast().toStdString(), "This name has 306 bytes; names of more than 255 bytes cannot be stored whole. "
+                                "Nothing was written or moved. Choose a shorter folder or name.");
+    EXPECT_EQ(lines.join(QString()).toStdString(), ("fw.hex" + QDir::toNativeSeparators(folder)).toStdString());
+    const QFontMetrics fm(QApplication::font("QMessageBox"));
+    for (const QString &l : lines)
+        EXPECT_LE(fm.horizontalAdvance(l), w->width()) << l.toStdString();
+    EXPECT_TRUE(QFile::exists(chosen));
+}
+
 } // namespace
