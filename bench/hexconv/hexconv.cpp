@@ -1,8 +1,11 @@
 // Converts HEXFILE for the product of PRODUCTROW into IMAGEFILE (the HEX file is
-// moved to the dated name beside it, as the program does) and prints the speed
-// in MB of HEX text per second.
+// moved to the dated name beside it, as the program does) and prints the time, the
+// speed in MB of HEX text per second and the peak memory of the process before and
+// after the conversion.
 
 #include <cstdio>
+
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,6 +13,15 @@
 
 #include "firmwarefiles.h"
 #include "products.h"
+
+namespace {
+long peakKiB()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -25,6 +37,7 @@ int main(int argc, char **argv)
     const qint64 textBytes = QFileInfo(hexFile).size();
     const TProduct &p = products[std::size_t(row)];
 
+    const long peakBefore = peakKiB();
     QElapsedTimer clock;
     clock.start();
     TIoError e;
@@ -37,5 +50,7 @@ int main(int argc, char **argv)
     }
     std::printf("hex_bytes=%lld image_bytes=%lld seconds=%.4f\n", textBytes, QFileInfo(made).size(), seconds);
     std::printf("MB/s=%.1f\n", double(textBytes) / 1e6 / seconds);
+    const long peak = peakKiB();
+    std::printf("peak_rss_kib_before=%ld peak_rss_kib=%ld growth_kib=%ld\n", peakBefore, peak, peak - peakBefore);
     return 0;
 }

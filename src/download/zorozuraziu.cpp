@@ -106,6 +106,38 @@ void fittrace(QPlainTextEdit *memo)
         memo->setFont(f);
 }
 
+// Lines no wider than room, broken after a separator where one falls in the line, else
+// between characters: the whole text shows.
+QStringList wrapped(const QString &text, const QFontMetrics &fm, int room)
+{
+    const auto fits = [&](const QString &s) { return fm.horizontalAdvance(s) <= room; };
+    QStringList lines;
+    QString line;
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype slash = text.indexOf(QLatin1Char('/'), from);
+        const qsizetype to = slash < 0 ? text.size() : slash + 1;
+        const QString piece = text.mid(from, to - from);
+        from = to;
+        if (!line.isEmpty() && !fits(line + piece)) {
+            lines << line;
+            line.clear();
+        }
+        line += piece;
+        while (!fits(line)) {
+            qsizetype n = line.size() - 1;
+            while (n > 1 && !fits(line.left(n)))
+                --n;
+            if (line[n].isLowSurrogate())   // never half a character
+                n += n > 1 ? -1 : 1;
+            lines << line.left(n);
+            line.remove(0, n);
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
 QAction *item(QMenu *menu, const QString &name, const QString &caption)
 {
     QAction *a = menu->addAction(caption);
@@ -446,23 +478,31 @@ QString TZoRozuraziF::boxdetail(const QString &detail) const
 {
     // "folder/name: reason" as the file's name, its folder and the reason, each on
     // a line of its own no wider than this window, so that no path is wrapped.
-    QString path = detail, reason;
-    const qsizetype colon = detail.lastIndexOf(QLatin1String(": "));
+    // Lines after the first explain a refused name: that name and its folder are what
+    // the user must change, so they show whole, broken into lines of the window's width.
+    const qsizetype end = detail.indexOf(QLatin1Char('\n'));
+    const QString explanation = end < 0 ? QString() : detail.mid(end + 1);
+    QString path = end < 0 ? detail : detail.left(end), reason;
+    const qsizetype colon = path.lastIndexOf(QLatin1String(": "));
     if (colon > 0) {
-        path = detail.left(colon);
-        reason = detail.mid(colon + 2);
+        reason = path.mid(colon + 2);
+        path.truncate(colon);
     }
     const QString native = QDir::fromNativeSeparators(path);
     if (!native.startsWith(QLatin1Char('/')))
         return detail;
     const QFontMetrics fm(QApplication::font("QMessageBox"));
     const int room = width() - 2 * borderWidth;
+    const auto shown = [&](const QString &text) {
+        return explanation.isEmpty() ? QStringList{fm.elidedText(text, Qt::ElideMiddle, room)}
+                                     : wrapped(text, fm, room);
+    };
     const QFileInfo fi(native);
-    QStringList lines;
-    lines << fm.elidedText(fi.fileName(), Qt::ElideMiddle, room);
-    lines << fm.elidedText(QDir::toNativeSeparators(fi.path() + QLatin1Char('/')), Qt::ElideMiddle, room);
+    QStringList lines = shown(fi.fileName()) + shown(QDir::toNativeSeparators(fi.path() + QLatin1Char('/')));
     if (!reason.isEmpty())
         lines << fm.elidedText(reason, Qt::ElideRight, room);
+    if (!explanation.isEmpty())
+        lines << explanation;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -1,17 +1,24 @@
 // The downloader's window with the files the user names: names the settings cannot
-// hold and folders nobody may write to, on the firmware-loader simulator as port 9.
+// hold, names under which no regular file lies and folders nobody may write to, on the
+// firmware-loader simulator as port 9.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include "comnumberu.h"
 #include "filedialog.h"
@@ -27,7 +34,7 @@ protected:
     QTemporaryDir dir, runtime;
     QString exedir;
     TFwLoaderSim sim;
-    QStringList boxes;
+    QStringList boxes, details;
     QStringList answers;   // file dialog answers, in order; none left = cancelled
 
     void SetUp() override
@@ -36,8 +43,9 @@ protected:
         exedir = dir.path() + "/";
         qputenv("JY_COM9", QFile::encodeName(sim.slavePath()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        jy::MessageBoxHook() = [this](const QString &t, const QString &, const QString &, int) {
+        jy::MessageBoxHook() = [this](const QString &t, const QString &, const QString &d, int) {
             boxes << t;
+            details << d;
             return jy::IDOK;
         };
         TComNumberF::ShowHook() = [](TComNumberF &c) {
@@ -137,6 +145,104 @@ TEST_F(DownloadFilesTest, UnwritableFolderIsAccessDenied)
     w->Upload1->trigger();
     EXPECT_EQ(boxes, QStringList{"I/O error 5"});
     EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+}
+
+// Names under which no regular file lies, each in a folder of its own: a FIFO (fed
+// after a while should anyone wait on it), a folder, a link to a device.
+struct TNotRegular {
+    const char *kind;
+    QTemporaryDir folder;
+    std::unique_ptr<TFifoFile> fifo;
+    explicit TNotRegular(const char *kind, const QString &name, const QByteArray &feed = {}) : kind(kind)
+    {
+        const QString path = folder.filePath(name);
+        if (kind == std::string_view("fifo"))
+            fifo = std::make_unique<TFifoFile>(path, feed);
+        else if (kind == std::string_view("folder"))
+            EXPECT_TRUE(QDir().mkdir(path));
+        else
+            EXPECT_EQ(::symlink("/dev/null", QFile::encodeName(path).constData()), 0);
+    }
+    QStringList entries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // Nobody waited on the FIFO, and it keeps its name.
+    void expectUntouched(const QStringList &before) const
+    {
+        EXPECT_EQ(entries(), before);
+        if (fifo) {
+            EXPECT_FALSE(fifo->fed()) << "the window waited on the FIFO";
+            EXPECT_TRUE(fifo->inPlace());
+        }
+    }
+};
+
+const char *const notRegularKinds[] = {"fifo", "folder", "device"};
+
+// A HEX name under which no regular file lies is refused as it is chosen: nothing
+// waits on it, nothing is converted, nothing moved.
+TEST_F(DownloadFilesTest, ChosenHexThatIsNoRegularFileIsRefusedAtOnce)
+{
+    makeWindow();
+    for (const char *kind : notRegularKinds) {
+        SCOPED_TRACE(kind);
+        const TNotRegular file(kind, "fw.hex", ":0100000042BD\n:00000001FF\n");
+        const QString chosen = file.folder.filePath("fw.hex");
+        const QStringList before = file.entries();
+        boxes.clear();
+        answers << chosen;
+        QTest::mousePress(w->SelProg, Qt::RightButton);
+        EXPECT_EQ(boxes, QStringList{QDir::toNativeSeparators(chosen) + " is not a regular file"});
+        file.expectUntouched(before);
+        EXPECT_TRUE(state.firmwarefile.isEmpty());
+        EXPECT_FALSE(w->downloadk->isEnabled());
+        EXPECT_EQ(w->Label3->text(), "No Firmware file selected");
+    }
+}
+
+// The settings file is read as the window is made: a name under which no regular file
+// lies is reported at once, and the window opens without its port, as for a file that
+// cannot be read.
+TEST_F(DownloadFilesTest, SettingsFileThatIsNoRegularFileDoesNotHoldTheStart)
+{
+    for (const char *kind : notRegularKinds) {
+        SCOPED_TRACE(kind);
+        const TNotRegular file(kind, "download.ini");
+        const QStringList before = file.entries();
+        boxes.clear();
+        state.settings = TDownloadSettings(file.folder.path());
+        w = std::make_unique<TZoRozuraziF>(state, chooser);
+        w->transfer.stopTimer();
+        EXPECT_EQ(boxes,
+                  QStringList{QDir::toNativeSeparators(file.folder.filePath("download.ini")) + " is not a regular file"});
+        file.expectUntouched(before);
+        EXPECT_FALSE(w->serial.IsOpen());
+        EXPECT_EQ(w->Selcom->text(), "Com1");
+        w.reset();
+    }
+}
+
+// The refusal of a name too long says why in bytes, that nothing happened, and shows
+// the whole name and folder: wrapped to the window's width, never elided.
+TEST_F(DownloadFilesTest, LongNameBoxShowsTheLimitAndTheWholeFolder)
+{
+    makeWindow();
+    QTemporaryDir top;
+    const QString folder = folderOfLength(top.path(), 299) + "/";
+    const QString chosen = folder + "fw.hex";   // 306 bytes
+    writeFile(chosen, ":0100000042BD\n:00000001FF\n");
+    answers << chosen;
+    QTest::mousePress(w->SelProg, Qt::RightButton);
+    ASSERT_EQ(boxes, QStringList{"File name too long"});
+    QStringList lines = details[0].split('\n');
+    EXPECT_EQ(lines.takeLast().toStdString(), "This name has 306 bytes; names of more than 255 bytes cannot be stored whole. "
+                                "Nothing was written or moved. Choose a shorter folder or name.");
+    EXPECT_EQ(lines.join(QString()).toStdString(), ("fw.hex" + QDir::toNativeSeparators(folder)).toStdString());
+    const QFontMetrics fm(QApplication::font("QMessageBox"));
+    for (const QString &l : lines)
+        EXPECT_LE(fm.horizontalAdvance(l), w->width()) << l.toStdString();
+    EXPECT_TRUE(QFile::exists(chosen));
 }
 
 } // namespace

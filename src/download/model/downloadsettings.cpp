@@ -1,7 +1,9 @@
 #include "downloadsettings.h"
 
+#include <QDir>
 #include <QFile>
 
+#include "readfile.h"
 #include "savefile.h"
 
 namespace {
@@ -12,6 +14,11 @@ QString withSeparator(const QString &dir)
     return dir + QLatin1Char('/');
 }
 } // namespace
+
+TIoError notRegularError(const QString &path)
+{
+    return {QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path)), {}};
+}
 
 QByteArray shortStringBytes(const QString &s)
 {
@@ -53,22 +60,20 @@ bool TDownloadSettings::load(TIoError *error)
 
 bool TDownloadSettings::readconfig(TIoError *error)
 {
-    QFile f(fileName());
-    if (!f.open(QIODevice::ReadOnly)) {
+    auto fail = [&](TIoError e) {
         if (error)
-            *error = ioError(f, fileName());
+            *error = std::move(e);
         return false;
-    }
-    const QByteArray data = f.read(qint64(size));
-    if (data.size() < qsizetype(size)) {
-        if (error)
-            *error = data.isEmpty() && f.error() != QFileDevice::NoError
-                         ? ioError(f, fileName())
-                         : ioError(ioReadPastEnd, fileName(),
-                                   QStringLiteral("the file is shorter than %1 bytes").arg(size));
-        return false;
-    }
-    std::copy(data.begin(), data.end(), bytes.begin());
+    };
+    // Only a regular file is read: a FIFO under the name would hold the start.
+    const jy::TReadResult r = jy::readregular(fileName(), qint64(size));
+    if (r.status == jy::TReadResult::NotRegular)
+        return fail(notRegularError(fileName()));
+    if (!r)
+        return fail(ioError(QFileDevice::OpenError, fileName(), r.reason, r.err));
+    if (r.bytes.size() < qsizetype(size))
+        return fail(ioError(ioReadPastEnd, fileName(), QStringLiteral("the file is shorter than %1 bytes").arg(size)));
+    std::copy(r.bytes.begin(), r.bytes.end(), bytes.begin());
     return true;
 }
 

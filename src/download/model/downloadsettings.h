@@ -36,7 +36,7 @@ public:
     void setDefaults(int comport = 0);
 
     // Reads the record over the defaults when the file exists, else writes the
-    // defaults. A file shorter than the record replaces nothing.
+    // defaults. A file shorter than the record, or no regular file, replaces nothing.
     bool load(TIoError *error = nullptr);
     bool readconfig(TIoError *error = nullptr);
     // selectedRow: the product row selected in the list, -1 for none.
@@ -66,6 +66,9 @@ public:
 private:
     QString m_exedir;
 };
+
+// The refusal of a name under which no regular file lies (a FIFO, a device, a folder).
+TIoError notRegularError(const QString &path);
 
 // Cuts a path to the 255 bytes a record or short string can hold, keeping whole characters.
 QByteArray shortStringBytes(const QString &s);

@@ -14,6 +14,7 @@
 #include "downloadsettings.h"
 #include "pagetransfer.h"
 #include "products.h"
+#include "readfile.h"
 #include "savefile.h"
 
 int hex(char hi, char lo)
@@ -85,7 +86,7 @@ bool pathFits(const QString &path)
 TIoError longNameError(const QString &path)
 {
     return {QStringLiteral("File name too long"),
-            QStringLiteral("%1\nThis name has %2 characters; names of more than %3 cannot be stored whole. "
+            QStringLiteral("%1\nThis name has %2 bytes; names of more than %3 bytes cannot be stored whole. "
                            "Nothing was written or moved. Choose a shorter folder or name.")
                 .arg(QDir::toNativeSeparators(path))
                 .arg(QFile::encodeName(path).size())
@@ -96,9 +97,15 @@ QString geometryProblem(int pagesize, int pagecount)
 {
     // The image is what the transfers send; a geometry they refuse makes no image
     // (and a damaged settings file may hold any numbers, huge ones too).
-    if (TPageTransfer::usable(pagesize, pagecount))
-        return {};
-    return QStringLiteral("Page size %1 and page count %2 cannot be transferred.").arg(pagesize).arg(pagecount);
+    if (!TPageTransfer::usable(pagesize, pagecount))
+        return QStringLiteral("Page size %1 and page count %2 cannot be transferred.").arg(pagesize).arg(pagecount);
+    // Pages the transfers take but no image is sized for would give an empty image.
+    if (pagesize != 128 && pagesize != 256 && pagesize != 512)
+        return QStringLiteral("Page size %1 has no image size; images are made for pages of 128, 256 or 512 bytes.")
+            .arg(pagesize);
+    if (imageBlocks(pagesize, pagecount) <= 0)
+        return QStringLiteral("Page size %1 and page count %2 give an image of no bytes.").arg(pagesize).arg(pagecount);
+    return {};
 }
 
 int imageBlocks(int pagesize, int pagecount)
@@ -173,54 +180,123 @@ QString writehex(QByteArray &image, QByteArrayView line, int &segbase)
             return QStringLiteral("segment record without data");
         segbase = byteAt(line, 9) * 4096;
     } else if (type == 0x04) {
-        // Upper address bits are not added to the addresses: the data would land low.
-        for (int k = 0; k < count; ++k)
-            if (byteAt(line, 9 + 2 * k) != 0)
-                return QStringLiteral("extended linear address %1 lies beyond the image")
-                    .arg(QString::fromLatin1(line.sliced(9, 2 * qsizetype(count)).toByteArray()).toUpper());
+        // Like a segment record, it replaces the base set before it.
+        if (count != 2)
+            return QStringLiteral("extended linear address record of length %1, not 2").arg(count);
+        // Every image lies below 64 KiB: data above it would be lost.
+        if (byteAt(line, 9) != 0 || byteAt(line, 11) != 0)
+            return QStringLiteral("extended linear address %1 lies beyond the image")
+                .arg(QString::fromLatin1(line.sliced(9, 4).toByteArray()).toUpper());
+        segbase = 0;
     }
     // End of file (01) does not stop the reading; start addresses are not used.
     return {};
 }
 
-bool convertHex(const QByteArray &hexText, int pagesize, int pagecount, QByteArray &image, int *badLine,
-                QString *reason)
-{
-    auto fail = [&](int line, const QString &why) {
-        if (badLine)
-            *badLine = line;
-        if (reason)
-            *reason = why;
+namespace {
+
+// No record is longer than 521 characters (255 data bytes); this leaves room for blanks.
+constexpr qsizetype maxLineLength = 4096;
+
+// One conversion, fed the HEX text piece by piece: it holds the image and at most
+// one line, whatever the size of the file.
+class THexConversion {
+public:
+    THexConversion(int pagesize, int pagecount)
+        : image(qsizetype(imageBlocks(pagesize, pagecount)) * 256, char(0xFF))
+    {
+    }
+    // False at the first line that cannot be taken; badLine and reason say which and why.
+    bool feed(QByteArrayView text)
+    {
+        while (!text.isEmpty()) {
+            const auto *nl = static_cast<const char *>(std::memchr(text.data(), '\n', std::size_t(text.size())));
+            if (!nl) {
+                pending += text;
+                // A line too long is refused as soon as it is, not held to its end.
+                return pending.size() <= maxLineLength || take(pending);
+            }
+            const QByteArrayView line = text.first(nl - text.data());
+            text = text.sliced(line.size() + 1);
+            bool taken;
+            if (pending.isEmpty()) {
+                taken = take(line);
+            } else {
+                pending += line;
+                taken = take(pending);
+                pending.clear();
+            }
+            if (!taken)
+                return false;
+        }
+        return true;
+    }
+    // The last line, then whether the file ended as it should.
+    bool end()
+    {
+        if (!pending.isEmpty() && !take(pending))
+            return false;
+        // A file cut short would otherwise pass for the whole firmware.
+        if (!ended)
+            return fail(qMax(lastRecordLine, 1), QStringLiteral("the file ends here without an end-of-file record"));
+        return true;
+    }
+
+    QByteArray image;
+    int badLine = 0;
+    QString reason;
+
+private:
+    bool fail(int line, const QString &why)
+    {
+        badLine = line;
+        reason = why;
         return false;
-    };
-    image.clear();
-    if (const QString why = geometryProblem(pagesize, pagecount); !why.isEmpty())
-        return fail(0, why);
-    image = QByteArray(qsizetype(imageBlocks(pagesize, pagecount)) * 256, char(0xFF));
-    int segbase = 0;
-    int lineNo = 0;
-    int lastRecordLine = 0;
-    bool ended = false;   // the last record was the end-of-file record
-    qsizetype pos = 0;
-    while (pos < hexText.size()) {
-        qsizetype end = hexText.indexOf('\n', pos);
-        if (end < 0)
-            end = hexText.size();
-        QByteArrayView line(hexText.constData() + pos, end - pos);
-        pos = end + 1;
+    }
+    bool take(QByteArrayView line)
+    {
         ++lineNo;
+        if (line.size() > maxLineLength)
+            return fail(lineNo, QStringLiteral("the line is longer than %1 characters").arg(maxLineLength));
         line = line.trimmed();   // CR of DOS files and stray blanks carry no data
         if (line.isEmpty())
-            continue;
+            return true;
         if (const QString why = writehex(image, line, segbase); !why.isEmpty())
             return fail(lineNo, why);
         lastRecordLine = lineNo;
         ended = byteAt(line, 7) == 0x01;
+        return true;
     }
-    // A file cut short would otherwise pass for the whole firmware.
-    if (!ended)
-        return fail(qMax(lastRecordLine, 1), QStringLiteral("the file ends here without an end-of-file record"));
-    return true;
+
+    QByteArray pending;   // the start of a line whose end is still to come
+    int segbase = 0;
+    int lineNo = 0;
+    int lastRecordLine = 0;
+    bool ended = false;   // the last record was the end-of-file record
+};
+
+} // namespace
+
+bool convertHex(const QByteArray &hexText, int pagesize, int pagecount, QByteArray &image, int *badLine,
+                QString *reason)
+{
+    image.clear();
+    if (const QString why = geometryProblem(pagesize, pagecount); !why.isEmpty()) {
+        if (badLine)
+            *badLine = 0;
+        if (reason)
+            *reason = why;
+        return false;
+    }
+    THexConversion c(pagesize, pagecount);
+    const bool done = c.feed(hexText) && c.end();
+    if (badLine)
+        *badLine = c.badLine;
+    if (reason)
+        *reason = c.reason;
+    if (done)
+        image = std::move(c.image);
+    return done;
 }
 
 bool makebinfile(const QString &hexFile, const QString &imageFile, int pagesize, int pagecount,
@@ -233,23 +309,32 @@ bool makebinfile(const QString &hexFile, const QString &imageFile, int pagesize,
     };
     if (const QString why = geometryProblem(pagesize, pagecount); !why.isEmpty())
         return fail({QStringLiteral("Select Product"), why + QStringLiteral(" No image was written.")});
-    QFile in(hexFile);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(ioError(in, hexFile));
-    const QByteArray text = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return fail(ioError(in, hexFile));
-    in.close();
+    // Only a regular file is read: a FIFO would hold the window until someone wrote to it.
+    const jy::TOpenResult in = jy::openregular(hexFile);
+    if (in.status == jy::TReadResult::NotRegular)
+        return fail(notRegularError(hexFile));
+    if (!in)
+        return fail(ioError(QFileDevice::OpenError, hexFile, in.reason, in.err));
 
-    QByteArray image;
-    int badLine = 0;
-    QString reason;
-    if (!convertHex(text, pagesize, pagecount, image, &badLine, &reason))
-        return fail({QStringLiteral("Bad record in %1 at line %2: %3. No image was written.")
-                         .arg(QDir::toNativeSeparators(hexFile))
-                         .arg(badLine)
-                         .arg(reason),
-                     {}});
+    THexConversion c(pagesize, pagecount);
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (bool more = true; more;) {
+        const ssize_t n = ::read(in.fd, chunk.data(), std::size_t(chunk.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            return fail(ioError(QFileDevice::ReadError, hexFile, QString::fromLocal8Bit(std::strerror(err)), err));
+        }
+        more = n > 0;
+        if (!(more ? c.feed(QByteArrayView(chunk.constData(), n)) : c.end()))
+            return fail({QStringLiteral("Bad record in %1 at line %2: %3. No image was written.")
+                             .arg(QDir::toNativeSeparators(hexFile))
+                             .arg(c.badLine)
+                             .arg(c.reason),
+                         {}});
+    }
+    const QByteArray &image = c.image;
 
     // A file of the user's is never replaced: when the name or its HEX twin is
     // taken, the next of the series is used. Creating the image exclusively claims

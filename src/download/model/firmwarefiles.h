@@ -32,7 +32,7 @@ bool pathFits(const QString &path);
 // The refusal of a name that does not fit.
 TIoError longNameError(const QString &path);
 
-// Empty when an image of this geometry can be made and transferred, else why not.
+// Empty when an image of this geometry can be sized and transferred, else why not.
 QString geometryProblem(int pagesize, int pagecount);
 
 // Blocks of 256 bytes of FF an image starts with, by page size.
@@ -51,9 +51,10 @@ QString writehex(QByteArray &image, QByteArrayView line, int &segbase);
 // Converts a HEX file into an image for the given geometry, then moves the HEX file
 // beside it under the image's name with ".hex". No file is replaced: when imageFile
 // or its ".hex" name is taken, the next free name of its series is used, and
-// madeImage tells which. A geometry that cannot be transferred, a damaged record, a
-// file without its end record or a name too long stop the conversion before
-// anything is written or moved.
+// madeImage tells which. The HEX file is read a line at a time. A name under which no
+// regular file lies, a geometry that cannot be transferred or has no image size, a
+// damaged record, a file without its end record or a name too long stop the
+// conversion before anything is written or moved.
 bool makebinfile(const QString &hexFile, const QString &imageFile, int pagesize, int pagecount,
                  TIoError *error = nullptr, QString *madeImage = nullptr);
 // The conversion in memory only: the image bytes, or false with the line and reason.

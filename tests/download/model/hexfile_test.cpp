@@ -95,7 +95,7 @@ TEST(Hex, DefaultNamesPerProduct)
 TEST(Hex, ImageSizeByPageSize)
 {
     struct Case { int pagesize, pagecount, size; } cases[] = {
-        {128, 120, 15360}, {256, 120, 30720}, {256, 160, 40960}, {512, 64, 32768}, {64, 120, 0}};
+        {128, 120, 15360}, {256, 120, 30720}, {256, 160, 40960}, {512, 64, 32768}};
     for (const auto &c : cases) {
         QByteArray image;
         ASSERT_TRUE(convertHex(":00000001FF", c.pagesize, c.pagecount, image));
@@ -128,6 +128,12 @@ TEST(Hex, GoodLines)
         {"no data beyond the image", 256, {rec(0, 0x4000, {})}, 0, {}, 256},
         {"lower-case hex", 256, {rec(0, 0xAB, bytes({0xCD, 0xEF})).toLower()}, 0xAB, bytes({0xCD, 0xEF}), 256},
         {"long record read whole", 512, {rec(0, 0, QByteArray(255, char(0x5A)))}, 0, QByteArray(255, char(0x5A)), 512},
+        {"linear address 0000 after a segment sets the base to 0", 256,
+         {rec(2, 0, bytes({0x10, 0x00})), rec(4, 0, bytes({0x00, 0x00})), rec(0, 0x10, bytes({1, 2}))}, 0x10,
+         bytes({1, 2}), 256},
+        {"a segment after a linear address replaces it", 0x1100,
+         {rec(4, 0, bytes({0x00, 0x00})), rec(2, 0, bytes({0x01, 0x00})), rec(0, 0x10, bytes({3}))}, 0x1010,
+         bytes({3}), 0x1100},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +164,8 @@ TEST(Hex, LinesThatWouldMakeAWrongImage)
         {"data from the last byte on", {rec(0, 255, bytes({1, 2}))}, "beyond the image"},
         {"segment base beyond the image", {rec(2, 0, bytes({0x01, 0x00})), rec(0, 0, bytes({1}))},
          "data at address 1000 lie beyond"},
+        {"linear address record without its address", {rec(4, 0, {})}, "length 0, not 2"},
+        {"linear address record of three bytes", {rec(4, 0, bytes({0, 0, 0}))}, "length 3, not 2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,6 +194,79 @@ struct FileFixture : ::testing::Test {
     QTemporaryDir dir;
     QString path(const QString &n) const { return dir.filePath(n); }
 };
+
+// Files that mix segment (02) and linear (04) address records: each one replaces the
+// base the one before set. The images are those srec_cat makes of the same files
+// (-intel, filled with FF over the 30720 bytes of 120 pages of 256).
+TEST_F(FileFixture, MixedAddressRecordsGiveSrecCatsImage)
+{
+    struct Run {
+        int at;
+        QByteArray data;
+    };
+    struct Case {
+        const char *what;
+        QList<QByteArray> lines;
+        QList<Run> image;
+    } cases[] = {
+        {"segment 0200, then linear 0000",
+         {rec(2, 0, bytes({0x02, 0x00})), rec(0, 0x0100, bytes({0x11, 0x12})), rec(4, 0, bytes({0x00, 0x00})),
+          rec(0, 0x08F0, bytes({0x21, 0x22, 0x23}))},
+         {{0x08F0, bytes({0x21, 0x22, 0x23})}, {0x2100, bytes({0x11, 0x12})}}},
+        {"linear 0000, then segment 0100",
+         {rec(4, 0, bytes({0x00, 0x00})), rec(0, 0x10, bytes({0x31})), rec(2, 0, bytes({0x01, 0x00})),
+          rec(0, 0x10, bytes({0x32}))},
+         {{0x10, bytes({0x31})}, {0x1010, bytes({0x32})}}},
+        {"segment, linear, segment",
+         {rec(2, 0, bytes({0x03, 0x00})), rec(0, 0, bytes({0x41})), rec(4, 0, bytes({0x00, 0x00})),
+          rec(0, 0, bytes({0x42})), rec(2, 0, bytes({0x04, 0x00})), rec(0, 1, bytes({0x43}))},
+         {{0, bytes({0x42})}, {0x3000, bytes({0x41})}, {0x4001, bytes({0x43})}}},
+        {"segment records alone, as before",
+         {rec(2, 0, bytes({0x01, 0x00})), rec(0, 0x20, bytes({0x51, 0x52})), rec(2, 0, bytes({0x00, 0x00})),
+          rec(0, 0x20, bytes({0x53}))},
+         {{0x20, bytes({0x53})}, {0x1020, bytes({0x51, 0x52})}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString hexName = folder.filePath("fw.hex");
+        writeFile(hexName, (c.lines + QList<QByteArray>{rec(1, 0, {}), {}}).join("\r\n"));
+        TIoError e;
+        QString made;
+        ASSERT_TRUE(makebinfile(hexName, folder.filePath("fw-1AC14.bin"), 256, 120, &e, &made))
+            << e.text.toStdString();
+        QByteArray want(30720, char(0xFF));
+        for (const Run &r : c.image)
+            want.replace(r.at, r.data.size(), r.data);
+        EXPECT_EQ(readFile(made), want);
+    }
+}
+
+// The HEX file is read a line at a time, whatever its size: a file far over what is read
+// whole, of lines that straddle every read, converts as its records say.
+TEST_F(FileFixture, LargeFileConvertsLineByLine)
+{
+    const QByteArray last = randomBytes(30720, 7);
+    QByteArray text;
+    for (int pass = 1;; ++pass) {
+        const QByteArray image = pass % 2 ? randomBytes(30720, unsigned(pass)) : last;
+        for (int a = 0; a < image.size();) {
+            const int n = 1 + (a / 7 + pass) % 32;   // records of 1 to 32 bytes
+            text += rec(0, a, image.mid(a, n)) + (a % 3 ? "\r\n" : "\n");
+            a += n;
+        }
+        if (pass % 2 == 0 && text.size() > 3 << 20)
+            break;
+    }
+    text += rec(1, 0, {}) + "\n";
+    ASSERT_GT(text.size(), 2 * (1 << 20));
+    writeFile(path("big.hex"), text);
+    TIoError e;
+    QString made;
+    ASSERT_TRUE(makebinfile(path("big.hex"), path("big-1AC14.bin"), 256, 120, &e, &made)) << e.text.toStdString();
+    EXPECT_EQ(readFile(made), last);
+    EXPECT_EQ(readFile(path("big-1AC14.hex")), text);
+}
 
 TEST_F(FileFixture, ConversionWritesTheImageAndMovesTheHexFile)
 {
@@ -294,6 +375,7 @@ TEST_F(FileFixture, DamagedRecordsAreRefusedWithTheirLine)
         {"data beyond the image", rec(0, 0x8000, bytes({1})), "beyond the image of 30720 bytes"},
         {"data past its end", rec(0, 30718, bytes({1, 2, 3})), "beyond the image"},
         {"cut short: no end record", rec(0, 2, bytes({3})), "without an end-of-file record", false},
+        {"longer than any record", ':' + QByteArray(100000, '0'), "longer than"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -573,6 +655,42 @@ TEST_F(ChoiceFixture, DamagedGeometryRefusesTheConversion)
     EXPECT_EQ(snapshot(dir.path()), before);
     EXPECT_TRUE(state.firmwarefile.isEmpty());
     EXPECT_FALSE(view.sendEnabled);
+}
+
+// Geometries the transfers take but no image size is known for, from a damaged
+// download.ini: the HEX file, good or holding its end record only, is neither
+// converted nor moved, and the reason says so.
+TEST_F(ChoiceFixture, GeometryWithoutAnImageSizeRefusesTheConversion)
+{
+    struct Case { int pagesize, pagecount; const char *reason; } cases[] = {
+        {8, 120, "Page size 8 has no image size"},   {16, 120, "Page size 16 has no image size"},
+        {24, 120, "Page size 24 has no image size"}, {64, 120, "Page size 64 has no image size"},
+        {128, 1, "Page size 128 and page count 1 give an image of no bytes"},
+    };
+    const QByteArray texts[] = {rec(0, 0, bytes({1})) + "\n" + rec(1, 0, {}) + "\n", rec(1, 0, {}) + "\n"};
+    for (const auto &c : cases) {
+        for (const QByteArray &text : texts) {
+            SCOPED_TRACE(testing::Message() << c.pagesize << " x " << c.pagecount << ": " << text.constData());
+            TDownloadSettings damaged(dir.path());
+            damaged.setPagesize(c.pagesize);
+            damaged.setPagecount(c.pagecount);
+            ASSERT_TRUE(damaged.saveconfig(-1));
+            ASSERT_TRUE(model.loadSettings());
+            writeFile(path("fw.hex"), text);
+            const auto before = snapshot(dir.path());
+            view.boxes.clear();
+            view.details.clear();
+            model.firmwareChosen(path("fw.hex"));
+            EXPECT_EQ(view.boxes, QStringList{"Select Product"});
+            EXPECT_TRUE(view.details.value(0).contains(c.reason)) << view.details.value(0).toStdString();
+            EXPECT_TRUE(view.details.value(0).contains("No image was written")) << view.details.value(0).toStdString();
+            EXPECT_EQ(snapshot(dir.path()), before);
+            EXPECT_TRUE(state.firmwarefile.isEmpty());
+            EXPECT_FALSE(view.sendEnabled);
+            QByteArray image;
+            EXPECT_FALSE(convertHex(text, c.pagesize, c.pagecount, image));
+        }
+    }
 }
 
 } // namespace
