@@ -1092,7 +1092,7 @@ TEST_F(DownloadWindowTest, SendToADeviceThatRefusesProgramCommandsEndsInRed)
 
 // The chosen image replaced by something that is not a regular file is refused at
 // once by Send and Verify: a FIFO would hold the window in its open until something
-// writes to it, and a device would be read as endless firmware.
+// writes to it, and a device would be read as if it were firmware.
 TEST_F(DownloadWindowTest, ImageThatIsNotARegularFileIsRefusedAtOnce)
 {
     makeWindow();
@@ -1117,7 +1117,7 @@ TEST_F(DownloadWindowTest, ImageThatIsNotARegularFileIsRefusedAtOnce)
         std::function<bool()> make;
     } kinds[] = {
         {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
-        {"a link to a device", [&] { return QFile::link("/dev/zero", file); }},
+        {"a link to a serial device", [&] { return QFile::link(sim.slavePath(), file); }},
         {"a folder", [&] { return QDir().mkdir(file); }},
     };
     for (const auto &k : kinds) {

@@ -146,7 +146,7 @@ bool TPageTransfer::beginchosen(int m, int s)
         return false;
     const QString name = st.firmwarefile;
     // Through the regular-file reader: a FIFO would hold the window in its open until
-    // something wrote to it, and a device would be read as endless firmware.
+    // something wrote to it, and a device would be read as if it were firmware.
     jy::TOpenResult opened = jy::openregular(name);
     if (!opened) {
         startfailed(ioError(opened, name));
