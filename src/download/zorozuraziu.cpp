@@ -366,6 +366,7 @@ void TZoRozuraziF::productChange()
     if (row >= 0)
         product->lineEdit()->setCursorPosition(0);   // the item's start, where its number is
     model.productChange(row);
+    transfer.wake();   // the bar's new range shows the page again, as the tick sets it
 }
 
 void TZoRozuraziF::SelProgMouseDown(Qt::MouseButton button)
@@ -507,9 +508,4 @@ QString TZoRozuraziF::boxdetail(const QString &detail) const
 }
 
 QString TZoRozuraziF::openFileDialog(const TFileDialogRequest &r) { return choosefile(r, false); }
-QString TZoRozuraziF::saveFileDialog(const TFileDialogRequest &r)
-{
-    // A name the settings cannot hold whole is refused before Upload opens any file.
-    const QString name = choosefile(r, true);
-    return name.isEmpty() || model.uploadNameFits(name) ? name : QString();
-}
+QString TZoRozuraziF::saveFileDialog(const TFileDialogRequest &r) { return choosefile(r, true); }

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -243,6 +244,77 @@ TEST_F(DownloadFilesTest, LongNameBoxShowsTheLimitAndTheWholeFolder)
     for (const QString &l : lines)
         EXPECT_LE(fm.horizontalAdvance(l), w->width()) << l.toStdString();
     EXPECT_TRUE(QFile::exists(chosen));
+QColor background(QWidget *w) { return w->palette().color(QPalette::Window); }
+
+// A refused name ends the start in red with its reason, as the other failed starts
+// do: the earlier upload's "File saved" does not come back, nor does its name go.
+TEST_F(DownloadFilesTest, RefusedUploadNameShowsItsReasonInRed)
+{
+    makeWindow();
+    answers << exedir + "first.bin";
+    w->Upload1->trigger();
+    runUntilIdle();
+    ASSERT_EQ(w->uMessage->text(), "File saved");
+    QTemporaryDir top;
+    const struct {
+        const char *what;
+        QString name;
+    } cases[] = {
+        {"over 255 bytes", folderOfLength(top.path() + "/a", 297) + "/up.bin"},
+        {"too long once .bin is added", folderOfLength(top.path() + "/b", 251) + "/up"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        answers << c.name;
+        w->Upload1->trigger();
+        EXPECT_EQ(boxes, QStringList{"File name too long"});
+        EXPECT_EQ(w->uMessage->text(), boxes.value(0));
+        EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+        EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+        EXPECT_EQ(w->Label3->text(), "first.bin");
+        EXPECT_EQ(state.firmwarefile, exedir + "first.bin");
+    }
+}
+
+// Upload onto a file nobody may write is access denied (5); a disk that fills up
+// during the upload is a write failure (101). The status says so in red, and the
+// files are as they were.
+class UploadErrorTest : public DownloadFilesTest {
+protected:
+    QTemporaryDir target;
+    QString file = target.filePath("up.bin");
+    void expectRefused(const char *error)
+    {
+        makeWindow();
+        const auto before = snapshot(target.path());
+        answers << file;
+        w->Upload1->trigger();
+        runUntilIdle();
+        EXPECT_EQ(boxes, QStringList{error});
+        EXPECT_EQ(w->uMessage->text(), error);
+        EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+        EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+        EXPECT_EQ(snapshot(target.path()), before);
+        EXPECT_EQ(w->Label3->text(), "No Firmware file selected");
+    }
+};
+
+TEST_F(UploadErrorTest, OntoAnExistingFileThatCannotBeWritten)
+{
+    writeFile(file, "the user's own file");
+    TUnwritable locked(file);
+    if (!locked.ok)
+        GTEST_SKIP() << "no way to make a file unwritable here";
+    expectRefused("I/O error 5");
+}
+
+TEST_F(UploadErrorTest, OntoADiskThatFillsUp)
+{
+    TSmallDisk disk(target.path(), 8);   // room for half of the image
+    if (!disk.ok)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    expectRefused("I/O error 101");
 }
 
 } // namespace

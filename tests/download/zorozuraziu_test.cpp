@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -590,6 +595,8 @@ TEST_F(DownloadWindowTest, ExitStopsTheTimerAndCloses)
     w->Exit1->trigger();
     EXPECT_FALSE(w->transfer.timerActive());
     EXPECT_FALSE(w->isVisible());
+    w->Stop1->trigger();   // nothing after Exit wakes it again
+    EXPECT_FALSE(w->transfer.timerActive());
 }
 
 // A send is stopped only by an operation the user has confirmed: a dialog
@@ -751,7 +758,7 @@ TEST_F(DownloadWindowTest, AbortedUploadLeavesTheOldFile)
         chooseFile(exedir + "fw.bin");
         answers << file;
         w->Upload1->trigger();
-        EXPECT_EQ(w->Label3->text(), "old.bin");
+        EXPECT_EQ(w->Label3->text(), "fw.bin");   // the target is chosen only at "File saved"
         if (!c.end) {
             runUntilIdle();
             EXPECT_EQ(w->uMessage->text(), c.status);
@@ -950,6 +957,252 @@ TEST_F(DownloadWindowTest, MessageBoxLinesFitTheWindow)
     const QFontMetrics fm(QApplication::font("QMessageBox"));
     for (const QString &l : lines)
         EXPECT_LE(fm.horizontalAdvance(l), w->width()) << l.toStdString();
+}
+
+// A device whose read answers are for other addresses (pages of another size, an
+// address off by 8) is not the product chosen: the read-back ends in red within a
+// few ticks, the target as it was, and Verify never passes bytes it did not compare.
+TEST_F(DownloadWindowTest, ReadBackFromADeviceAnsweringForOtherAddressesEndsInRed)
+{
+    const QByteArray old = randomBytes(15360 + 100, 31), erased(15360, char(0xFF));
+    const struct {
+        const char *what;
+        int scale, shift;
+        bool upload;
+        const char *asked, *answered;
+    } cases[] = {
+        {"upload, twice the address", 2, 0, true, "0008", "0010"},
+        {"upload, 8 bytes behind", 1, -8, true, "0000", "FFF8"},
+        {"verify, twice the address", 2, 0, false, "0008", "0010"},
+        {"verify, 8 bytes behind", 1, -8, false, "0000", "FFF8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.reset();
+        sim.memory.fill(0xFF);   // erased, as the chosen image is
+        sim.frames = 0;
+        sim.readScale = c.scale;
+        sim.readShift = c.shift;
+        boxes.clear();
+        makeWindow();
+        chooseProduct(0);   // pages of 128
+        writeFile(exedir + "fw.bin", erased);
+        chooseFile(exedir + "fw.bin");
+        writeFile(exedir + "old.bin", old);
+        if (c.upload) {
+            answers << exedir + "old.bin";
+            w->Upload1->trigger();
+        } else {
+            w->Verify1->trigger();
+        }
+        // 20 ticks: 400 ms of the window's timer.
+        for (int i = 0; i < 20 && w->transfer.state != TPageTransfer::sIdle; ++i)
+            tick();
+        EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+        EXPECT_EQ(w->uMessage->text(), "Address Error");
+        EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+        ASSERT_EQ(boxTexts(), QStringList{"Address Error"});
+        const QString detail = boxes[0].detail;
+        EXPECT_TRUE(detail.contains(c.asked) && detail.contains(c.answered)) << detail.toStdString();
+        EXPECT_TRUE(detail.contains("product")) << detail.toStdString();
+        EXPECT_EQ(readFile(exedir + "old.bin"), old);
+        EXPECT_EQ(readFile(exedir + "fw.bin"), erased);
+        EXPECT_EQ(QDir(exedir).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"download.ini", "fw.bin", "old.bin"}));
+        EXPECT_EQ(state.firmwarefile, exedir + "fw.bin");
+        EXPECT_EQ(w->Label3->text(), "fw.bin");
+        const int sent = sim.frames;
+        for (int i = 0; i < 30; ++i)
+            tick();
+        EXPECT_EQ(sim.frames, sent);
+    }
+    sim.readScale = 1;
+    sim.readShift = 0;
+}
+
+// Send or Verify pressed while an upload runs work on the file that Label3 names;
+// the upload's target becomes the chosen file only at "File saved".
+TEST_F(DownloadWindowTest, SendOrVerifyDuringAnUploadUseTheChosenFile)
+{
+    const QByteArray image = randomBytes(15360, 32), target = randomBytes(15360, 33),
+                     device = randomBytes(15360, 34);
+    for (bool send : {true, false}) {
+        SCOPED_TRACE(send ? "send" : "verify");
+        w.reset();
+        sim.frames = 0;
+        sim.ended = false;
+        sim.faults.clear();
+        const QByteArray &held = send ? device : image;
+        std::copy(held.begin(), held.end(), sim.memory.begin());
+        makeWindow();
+        chooseProduct(0);
+        writeFile(exedir + "fw.bin", image);
+        chooseFile(exedir + "fw.bin");
+        writeFile(exedir + "up.bin", target);
+        answers << exedir + "up.bin";
+        w->Upload1->trigger();
+        for (int i = 0; i < 50; ++i)
+            tick();
+        EXPECT_EQ(w->uMessage->text(), "Upload program");
+        EXPECT_EQ(w->Label3->text(), "fw.bin");
+        if (send)
+            QTest::mouseClick(w->downloadk, Qt::LeftButton);
+        else
+            w->Verify1->trigger();
+        runUntilIdle();
+        if (send) {
+            EXPECT_EQ(w->uMessage->text(), "Finished");
+            EXPECT_TRUE(waitFor([&] { return sim.ended; }));
+            EXPECT_EQ(memory(0, 15360), image);
+        } else {
+            EXPECT_EQ(w->uMessage->text(), "File verified");
+        }
+        EXPECT_EQ(readFile(exedir + "up.bin"), target);
+        EXPECT_EQ(state.firmwarefile, exedir + "fw.bin");
+        EXPECT_EQ(w->Label3->text(), "fw.bin");
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+    }
+}
+
+// A device that refuses every program command has programmed nothing: the send
+// ends in red at the first refusal, never "Finished".
+TEST_F(DownloadWindowTest, SendToADeviceThatRefusesProgramCommandsEndsInRed)
+{
+    const QByteArray image = randomBytes(15360, 35);
+    for (int refusal : {0x20, 0x02}) {
+        SCOPED_TRACE(refusal);
+        sim.refuseProgramWith = refusal;
+        startSend(image, 0);
+        for (int i = 0; i < 100 && w->transfer.state != TPageTransfer::sIdle; ++i)
+            tick();
+        EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+        EXPECT_EQ(w->uMessage->text(), "Set Serial A to Input");
+        EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+        EXPECT_EQ(sim.frames, 1 + 16 + 1);   // start, the loads of page 0, its program
+        EXPECT_FALSE(w->transfer.fileopen());
+        for (int i = 0; i < 30; ++i)
+            tick();
+        EXPECT_EQ(w->uMessage->text(), "Set Serial A to Input");
+        EXPECT_EQ(sim.frames, 1 + 16 + 1);
+        EXPECT_FALSE(sim.ended);
+        EXPECT_EQ(memory(0, 15360), QByteArray(15360, char(0xFF)));
+    }
+    sim.refuseProgramWith = -1;
+}
+
+// The chosen image replaced by something that is not a regular file is refused at
+// once by Send and Verify: a FIFO would hold the window in its open until something
+// writes to it, and a device would be read as if it were firmware.
+TEST_F(DownloadWindowTest, ImageThatIsNotARegularFileIsRefusedAtOnce)
+{
+    makeWindow();
+    chooseProduct(0);
+    const QString file = exedir + "fw.bin";
+    // Should an open wait in the FIFO after all, a writer lets it go on after 2 s, so
+    // that the test fails rather than hangs.
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        const QByteArray path = QFile::encodeName(file);
+        for (int i = 0; !done; ++i) {
+            if (i >= 40) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const struct {
+        const char *what;
+        std::function<bool()> make;
+    } kinds[] = {
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
+        {"a link to a serial device", [&] { return QFile::link(sim.slavePath(), file); }},
+        {"a folder", [&] { return QDir().mkdir(file); }},
+    };
+    for (const auto &k : kinds) {
+        for (bool send : {true, false}) {
+            SCOPED_TRACE(std::string(k.what) + (send ? ", send" : ", verify"));
+            QFile::remove(file);
+            QDir().rmdir(file);
+            writeFile(file, QByteArray(15360, 0));
+            chooseFile(file);
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(k.make());
+            boxes.clear();
+            if (send)
+                QTest::mouseClick(w->downloadk, Qt::LeftButton);
+            else
+                w->Verify1->trigger();
+            EXPECT_EQ(boxTexts(), QStringList{"fw.bin is not a regular file"});
+            EXPECT_EQ(w->uMessage->text(), "fw.bin is not a regular file");
+            EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+            EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+            for (int i = 0; i < 5; ++i)
+                tick();
+            EXPECT_EQ(sim.frames, 0);
+            EXPECT_TRUE(QFileInfo(file).exists() || QFileInfo(file).isSymLink());   // kept its name
+        }
+    }
+    done = true;
+    unblock.join();
+}
+
+// The window's tick rests while no operation runs and no answer is awaited; the
+// labels and the bar then show what the running tick would show.
+TEST_F(DownloadWindowTest, TickRestsWhileIdle)
+{
+    makeWindow();
+    auto atRest = [&] { return !w->transfer.timerActive(); };
+    // At rest, and it stays so, showing the transfer's state and page as the tick does.
+    auto rests = [&](int page) {
+        ASSERT_TRUE(waitFor(atRest, 3000));
+        waitFor([] { return false; }, 100);
+        EXPECT_TRUE(atRest());
+        EXPECT_EQ(w->transfer.state, TPageTransfer::sIdle);
+        EXPECT_EQ(w->transfer.page, page);
+        EXPECT_EQ(w->Label1->text(), "CM: 0");
+        EXPECT_EQ(w->Label2->text(), QStringLiteral("Page: %1").arg(page));
+        // A page beyond the bar's range leaves it reset.
+        EXPECT_EQ(w->bar->value(), page <= w->bar->maximum() ? page : w->bar->minimum() - 1);
+    };
+    w->transfer.startTimer();
+    rests(0);
+
+    chooseProduct(0);
+    writeFile(exedir + "fw.bin", randomBytes(15360, 36));
+    std::copy_n(readFile(exedir + "fw.bin").begin(), 15360, sim.memory.begin());
+    chooseFile(exedir + "fw.bin");
+    rests(0);
+
+    // A whole send, ticked here, ends on page 120.
+    w->transfer.stopTimer();
+    QTest::mouseClick(w->downloadk, Qt::LeftButton);
+    runUntilIdle();
+    w->transfer.startTimer();
+    rests(120);
+    EXPECT_TRUE(waitFor([&] { return sim.ended; }));
+
+    // Products whose bars end below and at that page.
+    chooseProduct(9);
+    rests(120);
+    chooseProduct(0);
+    rests(120);
+    chooseFile(exedir + "fw.bin");   // the product's change cleared the choice
+
+    // A verify on the window's own timer, stopped while an answer is on its way.
+    w->Verify1->trigger();
+    EXPECT_TRUE(w->transfer.timerActive());
+    ASSERT_TRUE(waitFor([&] { return w->transfer.page == 2; }, 10000));
+    w->Stop1->trigger();
+    rests(2);
+
+    // A device gone silent: the wait runs out, then the tick rests.
+    sim.silent = true;
+    w->Verify1->trigger();
+    ASSERT_TRUE(waitFor([&] { return w->uMessage->text() == "Abort No Coms"; }, 3000));
+    rests(0);
+    sim.silent = false;
 }
 
 } // namespace

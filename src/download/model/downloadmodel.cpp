@@ -91,11 +91,6 @@ bool TDownloadModel::nameFits(const QString &file)
     return false;
 }
 
-bool TDownloadModel::uploadNameFits(const QString &file)
-{
-    return nameFits(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".bin") : file);
-}
-
 void TDownloadModel::firmwareChosen(const QString &file)
 {
     // Refused as if the dialog had been cancelled: the previous choice stays.

@@ -21,9 +21,6 @@ public:
     void stestfile1Click();
     // A name the settings cannot hold whole is reported and refused (false).
     bool nameFits(const QString &file);
-    // The same for a name chosen for Upload, as Upload will use it: ".bin" added
-    // to a name without an extension.
-    bool uploadNameFits(const QString &file);
 
     // Last-write date and time in the system's short date and long time format.
     static QString fileDateText(const QString &file);

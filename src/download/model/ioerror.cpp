@@ -14,6 +14,21 @@ TIoError ioError(int code, const QString &fileName, const QString &reason)
 namespace {
 int dosCode(QFileDevice::FileError error, const QString &fileName, int err)
 {
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        // Also where Qt calls it a write error: QSaveFile refuses an existing file
+        // that may not be written before it writes anything.
+        return ioAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        // A full disk, wherever it is met: a write, the new file, the commit.
+        return ioWriteFailed;
+    default:
+        break;
+    }
     switch (error) {
     case QFileDevice::ReadError:
         return ioReadPastEnd;
@@ -23,18 +38,9 @@ int dosCode(QFileDevice::FileError error, const QString &fileName, int err)
     default:
         break;
     }
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
+    if (err == ENOENT || err == ENOTDIR)
         // A file that is there was found; the errno is then not this call's.
         return QFileInfo::exists(fileName) ? ioAccessDenied : ioNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ioAccessDenied;
-    default:
-        break;
-    }
     // Cause unknown: a file that is there but did not open was refused to us.
     if (error == QFileDevice::OpenError && !QFileInfo::exists(fileName))
         return ioNotFound;
@@ -51,4 +57,17 @@ TIoError ioError(const QFileDevice &file, const QString &fileName)
 {
     const int err = errno;
     return ioError(file.error(), fileName, file.errorString(), err);
+}
+
+TIoError ioError(const jy::TOpenResult &opened, const QString &fileName)
+{
+    switch (opened.status) {
+    case jy::TReadResult::NotRegular:
+        return {QStringLiteral("%1 is not a regular file").arg(QFileInfo(fileName).fileName()),
+                QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + opened.reason};
+    case jy::TReadResult::Absent:
+        return ioError(ioNotFound, fileName, opened.reason);
+    default:
+        return ioError(QFileDevice::OpenError, fileName, opened.reason, opened.err);
+    }
 }

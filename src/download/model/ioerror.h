@@ -5,6 +5,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include "readfile.h"
+
 struct TIoError {
     QString text;     // "I/O error %d"
     QString detail;   // file name and the system's reason
@@ -15,8 +17,12 @@ struct TIoError {
 enum : int { ioNotFound = 2, ioAccessDenied = 5, ioReadPastEnd = 100, ioWriteFailed = 101, ioNotOpen = 103 };
 
 TIoError ioError(int code, const QString &fileName, const QString &reason);
-// Code chosen from Qt's error class of a failed file operation and, when known, the
-// errno of the failing call (0: unknown).
+// Code chosen by the cause, the errno of the failing call, whichever call failed:
+// denied access is 5 and a write that failed (a full disk) 101. Qt's error class of
+// the failure decides only where the errno is not known (0) or says nothing.
 TIoError ioError(QFileDevice::FileError error, const QString &fileName, const QString &reason, int err = 0);
 // Call right after the failing operation: errno still holds its cause.
 TIoError ioError(const QFileDevice &file, const QString &fileName);
+// A file the regular-file reader did not open; one that is there but is not a
+// regular file is "<name> is not a regular file".
+TIoError ioError(const jy::TOpenResult &opened, const QString &fileName);

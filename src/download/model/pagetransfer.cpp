@@ -7,6 +7,8 @@
 #include <QSaveFile>
 
 #include "downloadmodel.h"
+#include "firmwarefiles.h"
+#include "readfile.h"
 
 TPageTransfer::TPageTransfer(TDownloadState &state, TDownloadView &view, jy::TSerialPort &port)
     : link(port,
@@ -87,16 +89,9 @@ void TPageTransfer::closeprogfile()
 
 void TPageTransfer::endop()
 {
-    const bool upload = mode == mUpload && running();
     closeprogfile();
     state = sIdle;
-    if (upload && st.firmwarefile == uploadname) {
-        // The upload's file never came into being: the one chosen before is chosen again.
-        st.firmwarefile = chosenbefore;
-        view.setLabel3(chosenbefore.isEmpty() ? QStringLiteral("No Firmware file selected")
-                                              : QFileInfo(chosenbefore).fileName());
-        view.setLabel4(chosenbefore.isEmpty() ? QString() : TDownloadModel::fileDateText(chosenbefore));
-    }
+    wake();
 }
 
 void TPageTransfer::failed(const QString &text)
@@ -106,7 +101,7 @@ void TPageTransfer::failed(const QString &text)
     setMessage(text, clRed);
 }
 
-void TPageTransfer::filefailed() { filefailed(*progfile, progfile->fileName()); }
+void TPageTransfer::filefailed() { filefailed(*progfile, progname); }
 
 void TPageTransfer::filefailed(const QFileDevice &file, const QString &name)
 {
@@ -126,17 +121,48 @@ bool TPageTransfer::portUsable()
     return false;
 }
 
-void TPageTransfer::begin(std::unique_ptr<QFileDevice> file, const TGeometry &g, int m, int s)
+void TPageTransfer::begin(std::unique_ptr<QFileDevice> file, const QString &name, const TGeometry &g, int m, int s)
 {
     if (running())
         endop();
     progfile = std::move(file);
+    progname = name;
     xpagesize = g.pagesize;
     xpagecount = g.pagecount;
     ++opid;
     fresh = true;
+    strayreads = 0;
     newmode(m);
     state = s;
+    wake();
+}
+
+bool TPageTransfer::beginchosen(int m, int s)
+{
+    if (!portUsable())
+        return false;
+    TGeometry g;
+    if (!geometryUsable(g))
+        return false;
+    const QString name = st.firmwarefile;
+    // Through the regular-file reader: a FIFO would hold the window in its open until
+    // something wrote to it, and a device would be read as if it were firmware.
+    jy::TOpenResult opened = jy::openregular(name);
+    if (!opened) {
+        startfailed(ioError(opened, name));
+        return false;
+    }
+    auto file = std::make_unique<QFile>();
+    // Unbuffered, so that a failed read is seen at the page that failed.
+    if (!file->open(opened.fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        startfailed(ioError(*file, name));
+        return false;
+    }
+    opened.fd = -1;   // the file closes it now
+    begin(std::move(file), name, g, m, s);
+    view.clearTrace();
+    st.settings.setCurdir(QFileInfo(name).absolutePath() + QLatin1Char('/'));
+    return true;
 }
 
 void TPageTransfer::commsfailed()
@@ -150,21 +176,10 @@ void TPageTransfer::commsfailed()
 
 void TPageTransfer::downloadkClick()
 {
-    if (!portUsable())
+    if (!beginchosen(mDownload, sStart))
         return;
-    TGeometry g;
-    if (!geometryUsable(g))
-        return;
-    auto file = std::make_unique<QFile>(st.firmwarefile);
-    // Unbuffered, so that a failed read is seen at the page that failed.
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return startfailed(ioError(*file, file->fileName()));
-    const QString folder = QFileInfo(file->fileName()).absolutePath() + QLatin1Char('/');
-    begin(std::move(file), g, mDownload, sStart);
     view.setPanel4Color(clLime);
-    view.clearTrace();
     setMessageText(QStringLiteral("Download program"));
-    st.settings.setCurdir(folder);
 }
 
 void TPageTransfer::UploadClick()
@@ -189,43 +204,32 @@ void TPageTransfer::UploadClick()
             setMessage(textBefore, colourBefore);
         return;
     }
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".bin");
+    // A name the settings cannot hold whole is refused before any file is opened.
+    if (!pathFits(name))
+        return startfailed(longNameError(name));
     TGeometry g;
     if (!geometryUsable(g))
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".bin");
     st.savename = name;
-    // The pages go into a new file; the chosen one is replaced only when all are in.
+    // The pages go into a new file; it replaces the target, and becomes the chosen
+    // firmware file, only when all are in. Until then Send and Verify use the one
+    // chosen before.
     auto file = std::make_unique<QSaveFile>(name);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return startfailed(ioError(*file, name));
-    const QFileInfo fi(name);
-    begin(std::move(file), g, mUpload, sRead);
-    chosenbefore = st.firmwarefile;
+    begin(std::move(file), name, g, mUpload, sRead);
     uploadname = name;
-    st.settings.setCurdir(fi.absolutePath() + QLatin1Char('/'));
-    st.firmwarefile = name;
-    view.setLabel3(fi.fileName());
-    view.setLabel4(TDownloadModel::fileDateText(name));
+    st.settings.setCurdir(QFileInfo(name).absolutePath() + QLatin1Char('/'));
     view.clearTrace();
     setMessageText(QStringLiteral("Upload program"));
 }
 
 void TPageTransfer::VerifyClick()
 {
-    if (!portUsable())
-        return;
-    TGeometry g;
-    if (!geometryUsable(g))
-        return;
-    auto file = std::make_unique<QFile>(st.firmwarefile);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return startfailed(ioError(*file, file->fileName()));
-    const QString folder = QFileInfo(file->fileName()).absolutePath() + QLatin1Char('/');
-    begin(std::move(file), g, mVerify, sRead);
-    view.clearTrace();
-    setMessageText(QStringLiteral("verify program"));
-    st.settings.setCurdir(folder);
+    if (beginchosen(mVerify, sRead))
+        setMessageText(QStringLiteral("verify program"));
 }
 
 void TPageTransfer::stopkClick()
@@ -239,6 +243,7 @@ void TPageTransfer::stopkClick()
     closeprogfile();
     if (wasrunning)
         setMessage(QStringLiteral("Stopped"), clStopped);
+    wake();
 }
 
 bool TPageTransfer::send(std::initializer_list<std::uint8_t> bytes)
@@ -275,8 +280,11 @@ void TPageTransfer::Timer1Timer()
         }
         return;
     }
-    if (!running())
+    if (!running()) {
+        // Nothing to step and nothing awaited: the labels show what rest keeps.
+        timer.stop();
         return;
+    }
 
     if (fresh) {
         // Nothing of an earlier operation, nor stray bytes, is read as an answer to this one.
@@ -295,13 +303,8 @@ void TPageTransfer::Timer1Timer()
         state = sLoad;
         break;
     case sLoad: {
-        // A read answer arriving now may have moved offset anywhere; bytes
-        // outside the page go out as FF.
-        auto d = [this](int k) {
-            const int i = offset + k;
-            return i >= 0 && i < pagesize() ? pagebuf[std::size_t(i)] : std::uint8_t(0xFF);
-        };
-        if (!send({0x0A, cmdClass, 0x01, std::uint8_t(offset), d(0), d(1), d(2), d(3), d(4), d(5), d(6), d(7)}))
+        const std::uint8_t *d = pagebuf.data() + offset;
+        if (!send({0x0A, cmdClass, 0x01, std::uint8_t(offset), d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]}))
             return;
         offset += 8;
         if (offset >= pagesize())
@@ -369,8 +372,8 @@ bool TPageTransfer::finishupload()
 
 void TPageTransfer::readstep()
 {
-    // An answer for another address may move offset past the page; the page is
-    // then complete rather than read on without end.
+    // Answers move offset only by the 8 bytes read, so a complete page holds
+    // nothing but the device's bytes of that page.
     if (offset >= pagesize()) {
         offset = 0;
         if (mode == mUpload) {
@@ -394,14 +397,19 @@ void TPageTransfer::readstep()
             state = sIdle;
             page = 0;
             closeprogfile();
-            if (mode == mUpload)
+            if (mode == mUpload) {
+                // Only now is the read-back the chosen firmware file.
+                st.firmwarefile = uploadname;
+                view.setLabel3(QFileInfo(uploadname).fileName());
                 view.setLabel4(TDownloadModel::fileDateText(uploadname));
+            }
             setMessage(mode == mVerify ? QStringLiteral("File verified") : QStringLiteral("File saved"), clLime);
             mode = mNone;
             return;
         }
     }
-    sendaddress(0x03, page * pagesize() + offset);
+    asked = page * pagesize() + offset;
+    sendaddress(0x03, asked);
 }
 
 void TPageTransfer::parseinput()
@@ -424,25 +432,39 @@ void TPageTransfer::parseinput()
     // Frames that answer nothing (the end command's, say) change nothing.
     if (!answer)
         return;
-    const bool readdata = group1 && f[1] == cmdClass && f[2] == 0x03 && n >= 11;
-    if (readdata) {
-        // 03, address high and low, 8 bytes.
-        const int e = (f[3] * 256 + f[4]) - page * pagesize();
-        if (e >= 0 && e < pagesize()) {
-            const int take = std::min(8, pagesize() - e);
-            std::copy_n(f.begin() + 5, take, pagebuf.begin() + e);
-        }
-        offset = e + 8;
-        return;
-    }
-    const bool other = !group1 || (f[1] != ackClass && f[1] != cmdClass);
     if (state == sRead) {
+        if (group1 && f[1] == cmdClass && f[2] == 0x03 && n >= 11)
+            return takeread(f);
         // A device that does not give its memory would be asked for the same bytes without end.
         failed(QStringLiteral("Set Serial A to Input"));
         return;
     }
-    if (other)
-        setMessageText(QStringLiteral("Set Serial A to Input"));
+    // A send goes on only when the loader has acknowledged: any other answer means
+    // that the command was not carried out, and "Finished" would be a lie.
+    if (!group1 || f[1] != ackClass)
+        failed(QStringLiteral("Set Serial A to Input"));
+}
+
+void TPageTransfer::takeread(const std::array<std::uint8_t, TFrameLink::maxframe> &f)
+{
+    // Only the bytes of the address read count. A device that answers for others
+    // (pages of another size, an address off by some bytes) is not the product
+    // chosen; the read is asked again a few times before it ends in red.
+    const int answered = f[3] * 256 + f[4];
+    if (answered == (asked & 0xFFFF)) {
+        strayreads = 0;
+        std::copy_n(f.begin() + 5, 8, pagebuf.begin() + offset);
+        offset += 8;
+        return;
+    }
+    if (++strayreads < maxstrayreads)
+        return;
+    auto hex4 = [](int a) { return QStringLiteral("%1").arg(a & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper(); };
+    const QString text = QStringLiteral("Address Error");
+    failed(text);
+    view.showMessage(text, QStringLiteral("Address %1 was read; the device answered for address %2. "
+                                          "Check the product chosen: the device's page size may be another.")
+                               .arg(hex4(asked), hex4(answered)));
 }
 
 qint64 TPageTransfer::readpage(std::uint8_t *buf)

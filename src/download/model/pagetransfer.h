@@ -37,9 +37,10 @@ public:
     int offset = 0;
     std::array<std::uint8_t, maxpagesize> pagebuf{};
     // The file of the running operation: the image read by a send or verify, or
-    // the new file an upload writes, which replaces the chosen one only when all
-    // pages are in.
+    // the new file an upload writes, which replaces its target and becomes the
+    // chosen firmware file only when all pages are in.
     std::unique_ptr<QFileDevice> progfile;
+    QString progname;   // its name, for the reports
     bool fileopen() const { return progfile && progfile->isOpen(); }
 
     // Each confirmed start is a new operation; an answer is taken only by the
@@ -48,10 +49,27 @@ public:
     int requestop = 0;      // operation of the request last sent
     bool awaiting = false;  // that request is not answered yet
 
-    // The 20 ms timer; the window runs it from its creation to its close.
-    void startTimer() { timer.start(); }
-    void stopTimer() { timer.stop(); }
+    // The 20 ms timer; the window enables it from its creation to its close. It
+    // rests while no operation runs and no answer is awaited, once the labels
+    // show the state that rest keeps.
+    void startTimer()
+    {
+        enabled = true;
+        timer.start();
+    }
+    void stopTimer()
+    {
+        enabled = false;
+        timer.stop();
+    }
+    bool timerEnabled() const { return enabled; }
     bool timerActive() const { return timer.isActive(); }
+    // Something the tick shows or steps has changed: it runs again (when enabled).
+    void wake()
+    {
+        if (enabled && !timer.isActive())
+            timer.start();
+    }
 
     void downloadkClick();
     void UploadClick();
@@ -81,6 +99,8 @@ public:
     }
 
     static constexpr TColor clStopped = 0xC0C0C0;   // clSilver: ended by the user
+    // Answers for another address than the one read, in a row, that end a read-back.
+    static constexpr int maxstrayreads = 3;
 
 private:
     struct TGeometry {
@@ -95,11 +115,15 @@ private:
     void startfailed(const TIoError &e) { startfailed(e.text, e.detail); }
     // The confirmed start: the running operation (if any) ends here, the new one
     // takes its file and geometry and begins with an empty receive buffer.
-    void begin(std::unique_ptr<QFileDevice> file, const TGeometry &g, int m, int s);
-    // The running operation ends without its result: its file is closed, an
-    // upload's new file is dropped and the file chosen before it is chosen again.
+    void begin(std::unique_ptr<QFileDevice> file, const QString &name, const TGeometry &g, int m, int s);
+    // Send and Verify: the chosen firmware file, opened for reading, starts mode m
+    // in state s; false (and reported) when it cannot.
+    bool beginchosen(int m, int s);
+    // The running operation ends without its result: its file is closed and an
+    // upload's new file dropped.
     void endop();
     void readstep();
+    void takeread(const std::array<std::uint8_t, TFrameLink::maxframe> &f);
     bool finishupload();
     // false when the frame could not be written; the operation has then ended.
     bool send(std::initializer_list<std::uint8_t> bytes);
@@ -119,9 +143,11 @@ private:
     QTimer timer;
     bool ioerror = false;   // the page I/O of this tick failed
     bool fresh = false;     // the operation has sent nothing yet
+    bool enabled = false;   // the window's timer is on
+    int asked = 0;          // address of the read last sent
+    int strayreads = 0;     // answers in a row for another address
     int xpagesize = 128, xpagecount = 120;
     QString shownText;      // uMessage as last set here
     TColor shownColour = clLime;
     QString uploadname;     // the file an upload replaces
-    QString chosenbefore;   // the chosen firmware file before the upload
 };

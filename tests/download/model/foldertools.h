@@ -18,6 +18,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 // Every file under root with its bytes (links by their target), to show that nothing
@@ -116,30 +117,34 @@ inline QString folderOfLength(const QString &root, int n)
     return folder;
 }
 
-// A folder in which no file can be created, for root too (chmod stops an ordinary
-// user; root is stopped by the immutable flag). `ok` is false where neither works.
-class TUnwritableFolder {
+// A folder in which no file can be created, or a file that cannot be written, for
+// root too (chmod stops an ordinary user; root is stopped by the immutable flag).
+// `ok` is false where neither works.
+class TUnwritable {
 public:
-    explicit TUnwritableFolder(const QString &path) : path(path)
+    explicit TUnwritable(const QString &path) : path(path), folder(QFileInfo(path).isDir())
     {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | (folder ? QFileDevice::ExeOwner : QFileDevice::Permissions()));
         if (canwrite())
             immutable = setImmutable(true);
         ok = !canwrite();
     }
-    ~TUnwritableFolder()
+    ~TUnwritable()
     {
         if (immutable)
             setImmutable(false);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                        | (folder ? QFileDevice::ExeOwner : QFileDevice::Permissions()));
     }
-    TUnwritableFolder(const TUnwritableFolder &) = delete;
-    TUnwritableFolder &operator=(const TUnwritableFolder &) = delete;
+    TUnwritable(const TUnwritable &) = delete;
+    TUnwritable &operator=(const TUnwritable &) = delete;
     bool ok = false;
 
 private:
     bool canwrite() const
     {
+        if (!folder)
+            return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
         QFile probe(path + QStringLiteral("/.probe"));
         const bool can = probe.open(QIODevice::WriteOnly);
         if (can)
@@ -148,7 +153,7 @@ private:
     }
     bool setImmutable(bool on) const
     {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | (folder ? O_DIRECTORY : 0));
         if (fd < 0)
             return false;
         int flags = 0;
@@ -161,5 +166,29 @@ private:
         return done;
     }
     QString path;
+    bool folder;
     bool immutable = false;
+};
+using TUnwritableFolder = TUnwritable;
+
+// A file system of a few KiB mounted on an empty folder, to fill a disk. `ok` is
+// false where mounting is not allowed.
+class TSmallDisk {
+public:
+    TSmallDisk(const QString &folder, int kib) : path(QFile::encodeName(folder))
+    {
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0777";
+        ok = ::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    }
+    ~TSmallDisk()
+    {
+        if (ok)
+            ::umount2(path.constData(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk &) = delete;
+    TSmallDisk &operator=(const TSmallDisk &) = delete;
+    bool ok = false;
+
+private:
+    QByteArray path;
 };

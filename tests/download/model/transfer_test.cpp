@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -162,16 +163,21 @@ TEST_F(TransferFixture, UploadIntoANewFile)
         EXPECT_EQ(r.initialDir, dir.path() + "/");
         return dir.filePath("readback");
     };
+    state.firmwarefile = dir.filePath("chosen.bin");
     t->UploadClick();
     const QString file = dir.filePath("readback.bin");
     EXPECT_EQ(view.message, "Upload program");
-    EXPECT_EQ(state.firmwarefile, file);
-    EXPECT_EQ(view.label3, "readback.bin");
-    // The pages go to a new file that takes the name only when all are in.
+    // The pages go to a new file that takes the name, and becomes the chosen
+    // firmware file, only when all are in.
     for (int i = 0; i < 100; ++i)
         tick();
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(state.firmwarefile, dir.filePath("chosen.bin"));
+    EXPECT_EQ(view.label3, "No Firmware File Selected");
     runUntilIdle();
+    EXPECT_EQ(state.firmwarefile, file);
+    EXPECT_EQ(view.label3, "readback.bin");
+    EXPECT_FALSE(view.label4.isEmpty());
     EXPECT_EQ(view.message, "File saved");
     EXPECT_EQ(view.messageColor, clLime);
     EXPECT_EQ(t->mode, TPageTransfer::mNone);
@@ -506,54 +512,113 @@ TEST_F(TransferFixture, FileErrorDuringTransferStopsItAndIsReportedOnce)
     EXPECT_TRUE(state.firmwarefile.isEmpty());   // the file chosen before: none
 }
 
-// Answers put straight into the link's frame, as the receive handler leaves them.
-TEST_F(TransferFixture, AnswerTable)
+// A send goes on only on the loader's acknowledge (or its status signal); any other
+// answer means the command was not carried out, and the send ends in red.
+TEST_F(TransferFixture, SendGoesOnOnlyWhenAcknowledged)
 {
-    geometry(256, 120);
-    // Each one the answer to a request of the running download.
-    auto answer = [&](std::initializer_list<std::uint8_t> bytes) {
-        const QByteArray f = TFwLoaderSim::frame(bytes);
-        std::copy(f.begin(), f.end(), t->link.rxframe.begin());
-        t->link.replywait = 0;
-        t->state = TPageTransfer::sLoad;
-        t->awaiting = true;
-        t->requestop = t->opid;
-        t->parseinput();
+    geometry(128, 120);
+    const struct {
+        const char *what;
+        QByteArray frame;
+        bool goesOn;
+    } cases[] = {
+        {"an acknowledge", TFwLoaderSim::frame({0x10, 0x01}), true},
+        {"the device's status", TFwLoaderSim::frame({0x10, 203}), true},
+        {"another class", TFwLoaderSim::frame({0x10, 0x20}), false},
+        {"class 02", TFwLoaderSim::frame({0x10, 0x02}), false},
+        {"the host's direction", TFwLoaderSim::frame({0x00, 0x01}), false},
+        {"read data", TFwLoaderSim::frame({0x1B, 0xB0, 0x03, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}), false},
+        {"another sub-command", TFwLoaderSim::frame({0x11, 0xB0, 0x02}), false},
     };
+    sim.silent = true;   // the test answers
     state.firmwarefile = dir.filePath("fw.bin");
-    writeFile(state.firmwarefile, QByteArray(30720, 0));
-    t->downloadkClick();
-    ASSERT_TRUE(t->running());
-    view.message.clear();
-    t->page = 2;   // page 2 starts at 0200
-    t->pagebuf.fill(0xEE);
+    writeFile(state.firmwarefile, QByteArray(15360, 0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        view.panel4 = clLime;
+        t->downloadkClick();
+        t->Timer1Timer();   // the start command
+        ASSERT_EQ(t->link.replywait, 20);
+        sim.sendRaw(c.frame);
+        ASSERT_TRUE(waitFor([&] { return t->link.replywait == 0; }, 2000));
+        EXPECT_EQ(view.panel4, c.frame[1] == char(203) ? clYellow : clLime);
+        if (c.goesOn) {
+            EXPECT_EQ(view.message, "Download program");
+            EXPECT_EQ(view.messageColor, clLime);
+            EXPECT_EQ(t->state, TPageTransfer::sLoad);
+            const int before = sim.frames;
+            t->Timer1Timer();
+            ASSERT_TRUE(waitFor([&] { return sim.frames > before; }, 2000));
+            EXPECT_EQ(sim.log.last().left(4).toHex(), "0ab00100");   // the first load
+            t->stopkClick();
+            while (t->link.replywait > 0)   // the load is not answered
+                t->Timer1Timer();
+        } else {
+            EXPECT_EQ(view.message, "Set Serial A to Input");
+            EXPECT_EQ(view.messageColor, clRed);
+            EXPECT_EQ(t->state, TPageTransfer::sIdle);
+            EXPECT_EQ(t->mode, TPageTransfer::mAborted);
+            EXPECT_FALSE(t->fileopen());
+        }
+    }
+}
 
-    answer({0x10, 0x01});
-    EXPECT_EQ(view.message, "");
-    answer({0x1B, 0xB0, 0x03, 0x02, 0x08, 1, 2, 3, 4, 5, 6, 7, 8});
-    EXPECT_EQ(t->offset, 0x10);
-    EXPECT_EQ(t->pagebuf[8], 1);
-    EXPECT_EQ(t->pagebuf[15], 8);
-    answer({0x1B, 0xB0, 0x03, 0x02, 0xFC, 9, 9, 9, 9, 9, 9, 9, 9});   // runs past the page end
-    EXPECT_EQ(t->pagebuf[255], 9);
-    EXPECT_EQ(t->offset, 0x104);
-    answer({0x1B, 0xB0, 0x03, 0x05, 0x00, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77}); // another page
-    EXPECT_EQ(t->offset, 0x308);
-    EXPECT_EQ(std::count(t->pagebuf.begin(), t->pagebuf.end(), 0x77), 0);
-    t->offset = 0;
-    answer({0x1A, 0xB0, 0x03, 0x02, 0x00, 6, 6, 6, 6, 6, 6, 6});   // shorter than its layout
-    EXPECT_EQ(t->offset, 0);
-    EXPECT_EQ(t->pagebuf[0], 0xEE);
-    answer({0x11, 0xB0, 0x02});   // other sub-command
-    EXPECT_EQ(t->offset, 0);
-    EXPECT_EQ(view.message, "");
-    answer({0x10, 203});
-    EXPECT_EQ(view.panel4, clYellow);
-    answer({0x10, 0x77});
-    EXPECT_EQ(view.message, "Set Serial A to Input");
-    view.message.clear();
-    answer({0x00, 0x01});
-    EXPECT_EQ(view.message, "Set Serial A to Input");
+// Reading back, only the bytes of the address read count; an answer for another
+// address has the same read asked again, and a few in a row end it in red.
+TEST_F(TransferFixture, ReadAnswersCountOnlyForTheAddressAsked)
+{
+    geometry(128, 120);
+    sim.silent = true;   // the test answers
+    state.firmwarefile = dir.filePath("v.bin");
+    writeFile(state.firmwarefile, QByteArray(15360, 0));
+    auto data = [](int address, std::uint8_t fill) {
+        return TFwLoaderSim::frame({0x1B, 0xB0, 0x03, std::uint8_t(address >> 8), std::uint8_t(address), fill, fill,
+                                    fill, fill, fill, fill, fill, fill});
+    };
+    // Each step: the answer to the read just sent, and the read asked for next.
+    const struct {
+        QByteArray answer;
+        const char *next;   // nullptr: the verify has ended
+    } steps[] = {
+        {data(0x0000, 0x11), "03b0030008be"},
+        {data(0x0010, 0x22), "03b0030008be"},   // for another address: asked again
+        {data(0x0008, 0x33), "03b0030010c6"},   // the one asked, after one stray: the count starts again
+        {data(0x0020, 0x44), "03b0030010c6"},
+        {data(0xFFF8, 0x55), "03b0030010c6"},
+        {data(0x0018, 0x66), nullptr},          // the third for another address in a row
+    };
+    // The read the next tick sends, as the device received it.
+    auto nextread = [&] {
+        const int before = sim.frames;
+        t->Timer1Timer();
+        return waitFor([&] { return sim.frames > before; }, 2000) ? sim.log.last().toHex() : QByteArray();
+    };
+    t->VerifyClick();
+    ASSERT_EQ(nextread(), "03b0030000b6");
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.answer.toHex().toStdString());
+        sim.sendRaw(s.answer);
+        ASSERT_TRUE(waitFor([&] { return t->link.replywait == 0; }, 2000));
+        if (!s.next)
+            break;
+        EXPECT_EQ(nextread(), s.next);
+    }
+    EXPECT_EQ(t->pagebuf[0], 0x11);
+    EXPECT_EQ(t->pagebuf[8], 0x33);
+    EXPECT_EQ(std::count(t->pagebuf.begin(), t->pagebuf.begin() + 128, 0x33), 8);
+    EXPECT_EQ(view.message, "Address Error");
+    EXPECT_EQ(view.messageColor, clRed);
+    EXPECT_EQ(t->state, TPageTransfer::sIdle);
+    EXPECT_EQ(t->mode, TPageTransfer::mAborted);
+    EXPECT_FALSE(t->fileopen());
+    ASSERT_EQ(view.boxes, QStringList{"Address Error"});
+    EXPECT_TRUE(view.details[0].contains("0010")) << view.details[0].toStdString();
+    EXPECT_TRUE(view.details[0].contains("0018")) << view.details[0].toStdString();
+    EXPECT_TRUE(view.details[0].contains("product")) << view.details[0].toStdString();
+    const int sent = sim.frames;
+    for (int i = 0; i < 30; ++i)
+        t->Timer1Timer();
+    EXPECT_EQ(sim.frames, sent);
 }
 
 // Reading back, an answer that carries no memory ends the operation in red: the

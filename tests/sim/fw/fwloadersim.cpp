@@ -67,6 +67,11 @@ void TFwLoaderSim::handle(const QByteArray &f)
         break;
     }
     case 0x02: {
+        if (refuseProgramWith >= 0) {
+            loads = 0;
+            answer(frame({0x10, std::uint8_t(refuseProgramWith)}));
+            break;
+        }
         const int address = at(3) * 256 + at(4);
         for (int k = 0; k < loads * 8 && address + k < 65536; ++k)
             memory[std::size_t(address + k)] = pagebuf[std::size_t(k)];
@@ -75,9 +80,9 @@ void TFwLoaderSim::handle(const QByteArray &f)
         break;
     }
     case 0x03: {
-        const int address = at(3) * 256 + at(4);
+        const int address = (((at(3) * 256 + at(4)) * readScale + readShift) % 65536 + 65536) % 65536;
         QByteArray r;
-        r.append(char(0x1B)).append(char(0xB0)).append(char(0x03)).append(char(at(3))).append(char(at(4)));
+        r.append(char(0x1B)).append(char(0xB0)).append(char(0x03)).append(char(address >> 8)).append(char(address));
         for (int k = 0; k < 8; ++k)
             r.append(char(memory[std::size_t((address + k) & 0xFFFF)]));
         r.append(char(checksum(r, int(r.size()))));

@@ -29,6 +29,11 @@ public:
     int statusAtFrame = -1;    // answer this frame (1-based) with a status frame instead
     int silentAfter = -1;      // answer nothing once this many frames have come
     int answerEndWith = -1;    // answer the end command with this class (-1: no answer)
+    int refuseProgramWith = -1; // answer program commands with this class and program nothing
+    // A read of address a is answered for address a * readScale + readShift (modulo
+    // 65536), with the memory there: 2 as a device of twice the page size, -8 behind.
+    int readScale = 1;
+    int readShift = 0;
 
     static QByteArray frame(std::initializer_list<std::uint8_t> bytes);   // adds the checksum
 
