@@ -4,12 +4,18 @@
 # Only the programs and their libraries are built: no test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "run.sh: checking the Debian packages the build needs"
 scripts/install-deps.sh
 build=build/run
+# CMake's own lines say little here; its errors still show.
+echo "run.sh: configuring the build in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJY_BUILD_TESTS=OFF >/dev/null
+echo "run.sh: building tessel and download"
 cmake --build "$build" -j"$(nproc)" --target tessel download
+program=tessel
 if [[ "${1:-}" == download ]]; then
   shift
-  exec "$build/bin/download" "$@"
+  program=download
 fi
-exec "$build/bin/tessel" "$@"
+echo "run.sh: starting $build/bin/$program"
+exec "$build/bin/$program" "$@"

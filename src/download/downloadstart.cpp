@@ -45,10 +45,10 @@ int DownloadStart(const QStringList &args, const TDownloadStartup &startup)
         return 0;
     }
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Splash"));
+    jy::SetApplicationTitle(QStringLiteral("Splash"));
     if (ShowStartSplash() != 1)
         return 0;
-    QApplication::setApplicationDisplayName(QStringLiteral("ZoRozurazi"));
+    jy::SetApplicationTitle(QStringLiteral("ZoRozurazi"));
 
     const QString exe = startup.exePath.isEmpty() ? QCoreApplication::applicationFilePath() : startup.exePath;
     TDownloadState state(QFileInfo(exe).absolutePath());

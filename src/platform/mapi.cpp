@@ -1,13 +1,25 @@
 #include "mapi.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <set>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace jy {
 
@@ -41,6 +53,84 @@ QString &sendfailure()
 {
     static QString why;
     return why;
+}
+
+// A mail program still running when the call returns holds the user's message in its
+// compose window: it is never ended from here, also not when this program ends, and it
+// is only reaped once it has ended by itself.
+class THandedOver : public QObject
+{
+public:
+    THandedOver(pid_t pid, int pidfd) : QObject(QCoreApplication::instance()), FPid(pid), FPidfd(pidfd)
+    {
+        auto *ended = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
+        QObject::connect(ended, &QSocketNotifier::activated, this, [this] {
+            ::waitpid(FPid, nullptr, WNOHANG);
+            deleteLater();
+        });
+    }
+    ~THandedOver() override { ::close(FPidfd); }
+
+private:
+    pid_t FPid;
+    int FPidfd;
+};
+
+struct TRun {
+    int starterror = 0;    // errno of a program that could not be started
+    bool running = false;  // still running when the wait was over: handed over
+    bool exited = false;   // ended by exit, not by a signal
+    int exitcode = 0;
+};
+
+// Runs the program without a shell, with nothing to read and writing where this program
+// writes, and waits up to `ms` for its end. Not a QProcess: that ends its program when
+// it is destroyed, at the latest with the application.
+TRun runfor(const QString &program, const QStringList &arguments, int ms)
+{
+    std::vector<QByteArray> args{QFile::encodeName(program)};
+    for (const QString &a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    TRun run;
+    pid_t pid = 0;
+    run.starterror = ::posix_spawn(&pid, args[0].constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (run.starterror)
+        return run;
+
+    // Its end within `ms` is the result.
+    int status = 0;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended < 0 && errno != EINTR)
+            return run; // not ours to wait for any more: it ended, and how is not known
+        if (waited.elapsed() >= ms) {
+            run.running = true;
+            // Without a handle to watch it by, the system reaps it once this program has ended.
+            const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+            if (pidfd >= 0 && QCoreApplication::instance())
+                new THandedOver(pid, pidfd);
+            else if (pidfd >= 0)
+                ::close(pidfd);
+            return run;
+        }
+        ::usleep(2000);
+    }
+    run.exited = WIFEXITED(status);
+    run.exitcode = run.exited ? WEXITSTATUS(status) : 0;
+    return run;
 }
 
 } // namespace
@@ -184,32 +274,22 @@ ULONG MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, const MapiMessage *lp
     if (const ULONG refused = xdgemailarguments(*lpMessage, arguments))
         return refused;
 
-    auto *process = new QProcess;
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(program, arguments);
-    if (!process->waitForStarted()) {
-        sendfailure() =
-            QStringLiteral("%1 could not be started: %2").arg(MapiBackend().program, process->errorString());
-        delete process;
+    const TRun run = runfor(program, arguments, MapiBackend().handoverms);
+    if (run.starterror) {
+        sendfailure() = QStringLiteral("%1 could not be started: %2")
+                            .arg(MapiBackend().program, QString::fromLocal8Bit(std::strerror(run.starterror)));
         return MAPI_USER_ABORT;
     }
-    process->closeWriteChannel();
-    if (!process->waitForFinished(MapiBackend().handoverms)) {
-        // Still running: the client shows the message in the foreground. Let it be and
-        // drop the handle once it ends (at the latest with the application).
-        process->setParent(QCoreApplication::instance());
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    // Still running: the client shows the message in the foreground.
+    if (run.running)
         return SUCCESS_SUCCESS;
-    }
-    const bool exited = process->exitStatus() == QProcess::NormalExit;
-    const ULONG result = exited ? xdgemailresult(process->exitCode()) : MAPI_E_FAILURE;
+    const ULONG result = run.exited ? xdgemailresult(run.exitcode) : MAPI_E_FAILURE;
     if (result != SUCCESS_SUCCESS)
-        sendfailure() = exited ? QStringLiteral("%1 ended with exit code %2: %3")
-                                     .arg(MapiBackend().program)
-                                     .arg(process->exitCode())
-                                     .arg(xdgemailfailure(process->exitCode()))
-                               : QStringLiteral("%1 ended abnormally").arg(MapiBackend().program);
-    delete process;
+        sendfailure() = run.exited ? QStringLiteral("%1 ended with exit code %2: %3")
+                                         .arg(MapiBackend().program)
+                                         .arg(run.exitcode)
+                                         .arg(xdgemailfailure(run.exitcode))
+                                   : QStringLiteral("%1 ended abnormally").arg(MapiBackend().program);
     return result;
 }
 

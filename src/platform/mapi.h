@@ -99,8 +99,8 @@ TMapiHooks &MapiHooks();
 // How the mail client is reached. The program is looked up on PATH at each call.
 // A mail client started in the foreground keeps xdg-email running while its compose
 // window is open; after handoverms the message counts as handed over and the call
-// returns, so the window that sent it is back at once. A refusal (a missing file, no
-// client) comes well within that time.
+// returns, so the window that sent it is back at once. The client is left running, also
+// when this program ends. A refusal (a missing file, no client) comes well within that time.
 struct TMapiBackend {
     QString program = QStringLiteral("xdg-email");
     int handoverms = 900;

@@ -15,34 +15,6 @@ std::optional<QString> &title()
     return t;
 }
 
-// Qt appends a display name that is set to every window title (unless the title ends
-// with it). One that a program sets is taken over as the title and emptied, so each
-// window keeps the title it gives itself.
-void takedisplayname()
-{
-    static bool busy = false;
-    if (busy || !qGuiApp)
-        return;
-    const QString name = QGuiApplication::applicationDisplayName();
-    // Never set, it reads as the application name and is appended to nothing.
-    if (name.isEmpty() || name == QCoreApplication::applicationName())
-        return;
-    busy = true;
-    QGuiApplication::setApplicationDisplayName(QString());
-    busy = false;
-    title() = name;
-}
-
-void watchdisplayname()
-{
-    static bool watching = false;
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (watching || !app)
-        return;
-    watching = true;
-    QObject::connect(app, &QGuiApplication::applicationDisplayNameChanged, app, &takedisplayname);
-}
-
 } // namespace
 
 QString ApplicationTitle()
@@ -50,12 +22,7 @@ QString ApplicationTitle()
     return title() ? *title() : QCoreApplication::applicationName();
 }
 
-void SetApplicationTitle(const QString &text)
-{
-    watchdisplayname();
-    takedisplayname();
-    title() = text;
-}
+void SetApplicationTitle(const QString &text) { title() = text; }
 
 std::function<int(const QString &, const QString &, const QString &, int)> &MessageBoxHook()
 {
@@ -102,6 +69,3 @@ void ShowMessage(const QString &text, const QString &detail)
 
 } // namespace jy
 
-// From the start of the application object on, before any window has a title.
-static void watchdisplaynamefromstart() { jy::watchdisplayname(); }
-Q_COREAPP_STARTUP_FUNCTION(watchdisplaynamefromstart)

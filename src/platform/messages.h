@@ -12,8 +12,7 @@ enum : int { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 2, MB_YESNOCANCEL = 3 };
 
 // The application title: the caption of plain message boxes, and where the programs
 // leave their start-up marks. It is kept apart from Qt's application display name,
-// which Qt would append to every window title; a display name that a program sets
-// directly is taken over as the title the same way.
+// which Qt would append to every window title.
 QString ApplicationTitle();
 void SetApplicationTitle(const QString &title);
 

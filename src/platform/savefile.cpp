@@ -9,23 +9,33 @@ namespace jy {
 namespace {
 
 // A write past the process's file-size limit raises SIGXFSZ, whose default ends the
-// program with its unsaved changes. Ignored, the write fails with EFBIG like a full disk
-// and the save reports it. Set when the program loads, so every writer of either program
-// is covered, and again before each save in case something restored the default.
-void ignorefilesizesignal()
+// program with its unsaved changes. Caught, the write fails with EFBIG like a full disk
+// and the save reports it. Caught rather than ignored: every program started from here
+// (the mail program, the viewer, and all they start) gets the default back at its exec,
+// where an ignored signal would stay ignored and let them cut files short unstopped.
+// Set when the program loads, so every writer of either program is covered, and again
+// before each save in case something restored the default.
+void writepastlimit(int) {}
+
+void catchfilesizesignal()
 {
     struct sigaction now {};
-    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
-        std::signal(SIGXFSZ, SIG_IGN);
+    if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+        return;
+    struct sigaction caught {};
+    caught.sa_handler = writepastlimit;
+    caught.sa_flags = SA_RESTART;
+    sigemptyset(&caught.sa_mask);
+    ::sigaction(SIGXFSZ, &caught, nullptr);
 }
 
-[[maybe_unused]] const bool filesizesignalignored = (ignorefilesizesignal(), true);
+[[maybe_unused]] const bool filesizesignalcaught = (catchfilesizesignal(), true);
 
 } // namespace
 
 TSaveResult savewhole(const QString &path, const char *data, qint64 size)
 {
-    ignorefilesizesignal();
+    catchfilesizesignal();
     QSaveFile f(path);
     auto failed = [&f](int err) {
         TSaveResult r;

@@ -51,6 +51,33 @@ public:
                          markfile(name).toLocal8Bit() + "'\nexec sleep 15\n");
     }
     bool fiveseconds(const QString &name) const { return QFile::exists(markfile(name)); }
+
+    // A stand-in that keeps the signal lines of its own status (SigIgn, SigCgt, ...) as
+    // it started, in <name>.sig, whole once it is there.
+    void signalreporter(const QString &name) const
+    {
+        const QByteArray file = "'" + path(name + QStringLiteral(".sig")).toLocal8Bit() + "'";
+        script(name, "grep '^Sig' /proc/$$/status > " + file + ".part && mv " + file + ".part " + file + "\n");
+    }
+    // The disposition the reporter started with: ignored, caught, or empty when its
+    // report is not there (yet).
+    QString disposition(const QString &name, int signo) const
+    {
+        QFile f(path(name + QStringLiteral(".sig")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const unsigned long long bit = 1ull << (signo - 1);
+        QString seen = QStringLiteral("default");
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            const unsigned long long mask = line.mid(colon + 1).trimmed().toULongLong(nullptr, 16);
+            if (line.startsWith("SigIgn:") && (mask & bit))
+                seen = QStringLiteral("ignored");
+            if (line.startsWith("SigCgt:") && (mask & bit))
+                seen = QStringLiteral("caught");
+        }
+        return seen;
+    }
     bool stillrunning(const QString &name) const
     {
         const pid_t pid = runpid(name);
@@ -63,6 +90,12 @@ public:
         const QByteArray line = stat.readAll();
         const qsizetype close = line.lastIndexOf(')');
         return close > 0 && line.size() > close + 2 && line[close + 2] != 'Z';
+    }
+    // Ended and reaped: nothing of it is left.
+    bool gone(const QString &name) const
+    {
+        const pid_t pid = runpid(name);
+        return pid > 0 && !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
     }
     void stop(const QString &name) const
     {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Usage: programfolder_test.sh CMAKE BUILDDIR
 # Installs the built tree into a temporary folder, copies that folder elsewhere and
-# removes the installed one; then the copy must hold every file, bind its libraries
-# from itself (and only itself), and tessel started from it must write its settings
-# file beside itself.
+# removes the installed one; then the copy must hold every file, its programs and
+# libraries stripped and binding their libraries from itself (and only itself), and
+# tessel started from it must write its settings file beside itself.
 set -euo pipefail
 cmake=$1
 build=$2
@@ -32,6 +32,9 @@ done
 [ -x "$copy/tessel" ] && [ -x "$copy/download" ] || fail "the programs are not executable"
 
 for exe in tessel download libJyeServer.so libJyeTCode.so; do
+  # Stripped: no debug sections and no symbol table beyond the dynamic one.
+  sections=$(readelf -S --wide "$copy/$exe" | grep -oE ' \.(debug_[a-z_]+|symtab) ' | tr -d ' ' | tr '\n' ' ' || true)
+  [ -z "$sections" ] || fail "$exe is installed with $sections"
   # No path into the build: only the folder the file lies in.
   dynamic=$(readelf -d "$copy/$exe")
   paths=$(sed -n 's/.*(R\(UN\)\?PATH).*\[\(.*\)\]/\2/p' <<<"$dynamic")

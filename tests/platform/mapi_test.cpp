@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,6 +155,33 @@ TEST_F(MapiBackendTest, AClientThatKeepsRunningDoesNotHoldTheCall)
     EXPECT_FALSE(fake.fiveseconds(xdgemail));
     EXPECT_TRUE(QTest::qWaitFor([&] { return fake.stillrunning(xdgemail); }, 2000));
     EXPECT_EQ(MapiSendFailure(), "");
+    // Once it has ended, nothing of it is left behind while the program runs on.
+    fake.stop(xdgemail);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.gone(xdgemail); }, 5000));
+}
+
+// The program that handed the message over ends while the client still shows it: the
+// client keeps running with the user's message, and nothing complains about it.
+TEST_F(MapiBackendTest, TheMailProgramOutlivesTheProgramThatStartedIt)
+{
+    TFakePath fake;
+    fake.sleeper(xdgemail);
+    QTemporaryDir dir;
+    QProcess program;
+    program.setStandardOutputFile(dir.filePath("result"));
+    program.setStandardErrorFile(dir.filePath("messages"));
+    program.start(QStringLiteral(MAIL_PROBE));
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    auto read = [&](const char *name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<none>");
+    };
+    EXPECT_EQ(read("result"), "0|\n");
+    EXPECT_EQ(read("messages").find("Destroyed while process"), std::string::npos) << read("messages");
+    EXPECT_FALSE(fake.fiveseconds(xdgemail));
+    EXPECT_TRUE(fake.stillrunning(xdgemail));
     fake.stop(xdgemail);
 }
 

@@ -24,29 +24,21 @@ protected:
     void TearDown() override { jy::MessageBoxHook() = nullptr; }
 };
 
-// Set through the platform or, as the downloader does, as Qt's display name: either way
-// it captions the messages and no window shows it after its own title.
+// It captions the messages, and no window shows it after its own title.
 TEST_F(ApplicationTitleTest, CaptionsMessagesButNoWindowTitle)
 {
-    const std::vector<std::pair<const char *, std::function<void(const QString &)>>> ways = {
-        {"display name", [](const QString &t) { QGuiApplication::setApplicationDisplayName(t); }},
-        {"platform", [](const QString &t) { jy::SetApplicationTitle(t); }},
-    };
     QWidget connect;
     connect.setWindowTitle("Connect");
     QWidget untitled;
-    for (const auto &[what, set] : ways) {
-        SCOPED_TRACE(what);
-        for (const QString t : {"Splash", "Splash1k", "ZoRozurazi"}) {
-            set(t);
-            EXPECT_EQ(jy::ApplicationTitle(), t);
-            jy::ShowMessage("Com Port Invalid");
-            EXPECT_EQ(caption, t);
-            EXPECT_EQ(jy::MessageBox("x", "TESSEL"), jy::IDOK);
-            EXPECT_EQ(caption, "TESSEL");
-            EXPECT_EQ(shownwindowtitle(connect), "Connect");
-            EXPECT_FALSE(shownwindowtitle(untitled).contains(t));
-        }
+    for (const QString t : {"Splash", "Splash1k", "ZoRozurazi"}) {
+        jy::SetApplicationTitle(t);
+        EXPECT_EQ(jy::ApplicationTitle(), t);
+        jy::ShowMessage("Com Port Invalid");
+        EXPECT_EQ(caption, t);
+        EXPECT_EQ(jy::MessageBox("x", "TESSEL"), jy::IDOK);
+        EXPECT_EQ(caption, "TESSEL");
+        EXPECT_EQ(shownwindowtitle(connect), "Connect");
+        EXPECT_FALSE(shownwindowtitle(untitled).contains(t));
     }
 }
 

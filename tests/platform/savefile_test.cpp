@@ -116,8 +116,9 @@ TEST_F(SaveFileTest, ReadsRegularFilesOnlyAndNeverWaits)
         const jy::TReadResult r = jy::readregular(path(c.name), c.max);
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.bytes, c.bytes) << c.name;
-        if (c.status == jy::TReadResult::NotRegular)
+        if (c.status == jy::TReadResult::NotRegular) {
             EXPECT_EQ(r.reason, "not a regular file") << c.name;
+        }
         EXPECT_EQ(jy::existsnotregular(path(c.name)), c.status == jy::TReadResult::NotRegular) << c.name;
     }
     ::close(sock);

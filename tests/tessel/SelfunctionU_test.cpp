@@ -48,8 +48,9 @@ TEST_F(PickerTest, ListsTheTableOfItsKind)
     for (const Case &c : cases) {
         pick(c.listkind, c.toprow, 0, [&] {
             ASSERT_EQ(picker.DescriptionList->count(), c.lines) << c.listkind << c.toprow;
-            if (c.last)
+            if (c.last) {
                 EXPECT_EQ(line(c.lines - 1).left(int(strlen(c.last))), c.last);
+            }
         });
     }
     pick(0, false, 0, [&] {

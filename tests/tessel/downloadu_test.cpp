@@ -260,8 +260,9 @@ TEST_F(ConnectTest, TheTimerStopsWhenATransferEnds)
         }
         ASSERT_TRUE(waitFor([&] { return !w->Timer1->isActive(); }, 10000));
         EXPECT_EQ(w->transfer.state, 0);
-        if (!c.umessage.isEmpty())
+        if (!c.umessage.isEmpty()) {
             EXPECT_EQ(w->umessage->text(), c.umessage);
+        }
         QTest::qWait(200);
         EXPECT_EQ(sim.frames.size(), c.close ? sent : c.frames);
         w->show();

@@ -361,8 +361,9 @@ TEST_F(MainWindowTest, DownloadAndUploadThroughTheConnectWindow)
         link->Timer1->stop();   // ticked here, each once the answer is in
         for (int guard = 0; link->transfer.state != 0 && guard < 5000; ++guard) {
             link->Timer1Timer();
-            if (link->link.replywait != 0)
+            if (link->link.replywait != 0) {
                 ASSERT_TRUE(waitFor([&] { return link->link.replywait == 0; }));
+            }
         }
     };
     QString afterDownload;
@@ -382,8 +383,9 @@ TEST_F(MainWindowTest, DownloadAndUploadThroughTheConnectWindow)
     EXPECT_EQ(afterDownload, "finished");
     EXPECT_EQ(sim.at(1, 5), 73);
     for (int a = 1; a < 22; ++a)
-        if (a != 5)
+        if (a != 5) {
             EXPECT_EQ(sim.at(1, a), st.machinekbd.keycode(a)) << a;
+        }
     EXPECT_EQ(w->keys[0]->Tag, 61);
     EXPECT_EQ(w->keys[0]->Caption(), "Chase Bi");
     EXPECT_EQ(w->keys[5]->Tag, 73);
