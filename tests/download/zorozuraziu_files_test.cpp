@@ -19,8 +19,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <unistd.h>
-
 #include "comnumberu.h"
 #include "filedialog.h"
 #include "foldertools.h"
@@ -149,12 +147,14 @@ TEST_F(DownloadFilesTest, UnwritableFolderIsAccessDenied)
 }
 
 // Names under which no regular file lies, each in a folder of its own: a FIFO (fed
-// after a while should anyone wait on it), a folder, a link to a device.
+// after a while should anyone wait on it), a folder, a link to a device. The device is
+// the test's own pty: a fault that wrote through the link must never reach a system device.
 struct TNotRegular {
     const char *kind;
     QTemporaryDir folder;
     std::unique_ptr<TFifoFile> fifo;
-    explicit TNotRegular(const char *kind, const QString &name, const QByteArray &feed = {}) : kind(kind)
+    TNotRegular(const char *kind, const QString &name, const QString &device, const QByteArray &feed = {})
+        : kind(kind)
     {
         const QString path = folder.filePath(name);
         if (kind == std::string_view("fifo"))
@@ -162,7 +162,7 @@ struct TNotRegular {
         else if (kind == std::string_view("folder"))
             EXPECT_TRUE(QDir().mkdir(path));
         else
-            EXPECT_EQ(::symlink("/dev/null", QFile::encodeName(path).constData()), 0);
+            EXPECT_TRUE(QFile::link(device, path));
     }
     QStringList entries() const
     {
@@ -181,15 +181,16 @@ struct TNotRegular {
 
 const char *const notRegularKinds[] = {"fifo", "folder", "device"};
 
-// A HEX name under which no regular file lies is refused as it is chosen: nothing
-// waits on it, nothing is converted, nothing moved.
-TEST_F(DownloadFilesTest, ChosenHexThatIsNoRegularFileIsRefusedAtOnce)
+// A HEX or image name under which no regular file lies is refused as it is chosen:
+// nothing waits on it, nothing is converted, nothing moved, nothing left to send.
+TEST_F(DownloadFilesTest, ChosenFirmwareThatIsNoRegularFileIsRefusedAtOnce)
 {
     makeWindow();
+    for (const char *name : {"fw.hex", "fw.bin"})
     for (const char *kind : notRegularKinds) {
-        SCOPED_TRACE(kind);
-        const TNotRegular file(kind, "fw.hex", ":0100000042BD\n:00000001FF\n");
-        const QString chosen = file.folder.filePath("fw.hex");
+        SCOPED_TRACE(std::string(name) + " " + kind);
+        const TNotRegular file(kind, name, sim.slavePath(), ":0100000042BD\n:00000001FF\n");
+        const QString chosen = file.folder.filePath(name);
         const QStringList before = file.entries();
         boxes.clear();
         answers << chosen;
@@ -209,7 +210,7 @@ TEST_F(DownloadFilesTest, SettingsFileThatIsNoRegularFileDoesNotHoldTheStart)
 {
     for (const char *kind : notRegularKinds) {
         SCOPED_TRACE(kind);
-        const TNotRegular file(kind, "download.ini");
+        const TNotRegular file(kind, "download.ini", sim.slavePath());
         const QStringList before = file.entries();
         boxes.clear();
         state.settings = TDownloadSettings(file.folder.path());
@@ -244,6 +245,8 @@ TEST_F(DownloadFilesTest, LongNameBoxShowsTheLimitAndTheWholeFolder)
     for (const QString &l : lines)
         EXPECT_LE(fm.horizontalAdvance(l), w->width()) << l.toStdString();
     EXPECT_TRUE(QFile::exists(chosen));
+}
+
 QColor background(QWidget *w) { return w->palette().color(QPalette::Window); }
 
 // A refused name ends the start in red with its reason, as the other failed starts

@@ -7,6 +7,7 @@
 
 #include "firmwarefiles.h"
 #include "products.h"
+#include "readfile.h"
 
 TDownloadModel::TDownloadModel(TDownloadState &state, TDownloadView &view)
     : st(state), view(view)
@@ -96,6 +97,19 @@ void TDownloadModel::firmwareChosen(const QString &file)
     // Refused as if the dialog had been cancelled: the previous choice stays.
     if (!nameFits(file))
         return;
+    // Nothing is sent from a file that was refused.
+    const auto refuse = [this](const TIoError &e) {
+        st.firmwarefile.clear();
+        view.setSendEnabled(false);
+        view.setLabel3(QStringLiteral("No Firmware file selected"));
+        view.setLabel4(QString());
+        report(e);
+    };
+    // A FIFO or device is never chosen: reading it could wait for ever.
+    if (jy::existsnotregular(file)) {
+        refuse(notRegularError(file));
+        return;
+    }
     view.setSendEnabled(true);
     st.firmwarefile = file;
     if (QFileInfo(file).suffix().compare(QLatin1String("HEX"), Qt::CaseInsensitive) == 0) {
@@ -103,12 +117,7 @@ void TDownloadModel::firmwareChosen(const QString &file)
         TIoError e;
         if (!makebinfile(file, imageFileName(file), st.settings.pagesize(), st.settings.pagecount(), &e,
                          &image)) {
-            // A HEX file is never sent as if it were an image.
-            st.firmwarefile.clear();
-            view.setSendEnabled(false);
-            view.setLabel3(QStringLiteral("No Firmware file selected"));
-            view.setLabel4(QString());
-            report(e);
+            refuse(e);
             return;
         }
         st.firmwarefile = image;
