@@ -118,7 +118,7 @@ TReadResult readregular(const QString &path, qint64 maxBytes, qint64 limit)
         TReadResult f;
         f.status = TReadResult::TooLarge;
         f.size = size;
-        f.reason = QStringLiteral("larger than %1 bytes (%2 bytes)").arg(limit).arg(size);
+        f.reason = QStringLiteral("too large (%1 bytes, more than %2)").arg(size).arg(limit);
         return f;
     };
     const bool bounded = maxBytes < 0 && limit >= 0;
@@ -146,8 +146,12 @@ TReadResult readregular(const QString &path, qint64 maxBytes, qint64 limit)
             break;
         r.bytes.append(buf, qsizetype(n));
     }
-    if (bounded && r.bytes.size() > limit)
-        return toolarge(r.bytes.size());
+    if (bounded && r.bytes.size() > limit) {
+        // It grew while it was read: its size now, not the bytes taken.
+        struct stat st {};
+        const qint64 now = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+        return toolarge(std::max(now, qint64(r.bytes.size())));
+    }
     return r;
 }
 

@@ -3,11 +3,11 @@
 #include "JyeButton.h"
 #include "messages.h"
 #include "modal.h"
+#include "readfile.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -422,12 +422,17 @@ void TJyAppBase::B_CreditsClick()
 {
     ContinueTimer->stop();
     const QString name = JyCreditsFileName();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        jy::ShowMessage(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(name)));
+    // Only a regular file of a sane size is read: a FIFO would hold the splash, a huge file
+    // would fill the memory.
+    const jy::TReadResult in = jy::readregular(name);
+    if (!in) {
+        QString text = QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(name));
+        if (in.status == jy::TReadResult::NotRegular || in.status == jy::TReadResult::TooLarge)
+            text += QStringLiteral(": ") + in.reason;
+        jy::ShowMessage(text);
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = in.bytes;
     Credits->setPlainText(isRtf(bytes) ? rtfToText(bytes) : decodePlain(bytes));
     PageControl1->setCurrentWidget(CreditTab);
 }

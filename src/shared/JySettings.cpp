@@ -39,6 +39,12 @@ QString upperAZ(const QString &s)
     return out;
 }
 
+// The first line, then the file's name and why it is not read.
+QString unreadableMessage(const QString &first, const TJyIniFile &file, const QString &reason)
+{
+    return first + QChar(13) + file.FileName() + QStringLiteral(": ") + reason;
+}
+
 // The platform's sizing frame: how far inside the window edge the pointer sizes it.
 constexpr int SizeBand = 4;
 // How far along an edge a corner reaches.
@@ -117,15 +123,22 @@ TJySettingsFile::TJySettingsFile(QObject *Owner, const QString &exePath)
       m_exePath(exePath.isEmpty() ? QCoreApplication::applicationFilePath() : exePath)
 {
     IniFile = std::make_unique<TJyIniFile>(ChangeFileExt(m_exePath, QStringLiteral(".ini")));
-    // A file that is there but cannot be read is not corrupted; it is kept as it is.
+    // A file that is there but cannot be read (too large, no read right) is not corrupted;
+    // it is kept as it is.
     const QString unreadable = IniFile->Exists() ? IniFile->ReadError() : QString();
     if (!unreadable.isEmpty())
-        DlgMessage(QStringLiteral("Settings file cannot be read:") + QChar(13) + IniFile->FileName()
-                   + QStringLiteral(": ") + unreadable);
+        DlgMessage(unreadableMessage(QStringLiteral("Settings file cannot be read:"), *IniFile, unreadable));
     else if (CheckFile(*IniFile) == -1)
         DlgMessage(QStringLiteral("Settings file may be corrupted"));
     ReadMultiDisplay();
     DefFile = std::make_unique<TJyIniFile>(ChangeFileExt(m_exePath, QStringLiteral(".def")));
+    // Without its defaults the program does not start; the message says why this file is not read.
+    if (const QString defunreadable = DefFile->Exists() ? DefFile->ReadError() : QString();
+        !defunreadable.isEmpty()) {
+        DlgMessage(unreadableMessage(QStringLiteral("Default settings file cannot be read:"), *DefFile, defunreadable));
+        JyApplicationTerminate();
+        return;
+    }
     switch (CheckFile(*DefFile)) {
     case -1:
         DlgMessage(QStringLiteral("Default settings file is invalid.") + QChar(13)

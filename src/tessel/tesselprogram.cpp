@@ -13,12 +13,14 @@
 #include "gpou.h"
 #include "loopu.h"
 #include "messages.h"
+#include "readfile.h"
 #include "selformatU.h"
 #include "tcenteru.h"
 #include "za422ridu.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -46,8 +48,15 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     if (dir.isEmpty())
         dir = QDir::tempPath();
     QDir().mkpath(dir);
-    lock = std::make_unique<QLockFile>(QDir(dir).filePath(QStringLiteral("tessel")));
-    if (!lock->tryLock(0)) {
+    const QString lockpath = QDir(dir).filePath(QStringLiteral("tessel"));
+    // A lock is read to tell a running copy from a stale lock. Something else under its
+    // name (a FIFO, a file far larger than any lock) is no copy's lock: it is not read, and
+    // the program runs without a lock as when none can be made.
+    const QFileInfo found(lockpath);
+    const bool nolock = jy::existsnotregular(lockpath) || (found.isFile() && found.size() > jy::wholefilelimit);
+    if (!nolock)
+        lock = std::make_unique<QLockFile>(lockpath);
+    if (lock && !lock->tryLock(0)) {
         const bool running = lock->error() == QLockFile::LockFailedError;
         lock.reset();
         // A folder that cannot take the lock file does not keep the program from running.

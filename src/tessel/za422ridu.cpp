@@ -341,8 +341,9 @@ void Tza422ridf::FormShow()
     if (Downloadf)
         Downloadf->Setupcom();
     Showclip1->setChecked(ks.showclip());
-    // A file error here is reported and ends the showing; the window opens all the same.
-    if (!st.kbdsettings.saveconfig())
+    // A file error here is reported and ends the showing; the window opens all the same. A
+    // record that is no regular file was reported when it was read: the showing goes on.
+    if (!st.kbdsettings.saveconfig() && !st.kbdsettings.notregular())
         return;
     if (!openlast())
         return;
@@ -533,6 +534,12 @@ bool Tza422ridf::openlast()
     const TKbdFileLoad r = loadkbdfile(file, st.machinekbd, st.monitorkbd);
     if (!r.ok) {
         report(r.error);
+        // A name that is no key-definition file at all does not stay the current file: nothing
+        // of it was loaded, and Save could never write it.
+        if (!kbdfileproblem(file).isEmpty()) {
+            st.kbdsettings.setCurfile(QString());
+            setWindowTitle(QString());
+        }
         return false;
     }
     st.kbdsettings.setKbdtype(r.kbdtype);

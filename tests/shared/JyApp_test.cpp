@@ -1,6 +1,7 @@
 #include "JYAPPU3.h"
 #include "JyAppU.h"
 #include "JyeButton.h"
+#include "fifowatch.h"
 #include "messages.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -249,6 +251,42 @@ TEST_F(JyAppTest, CreditsFileGoneWhenPressed)
     EXPECT_EQ(form.PageControl1->currentWidget(), form.Status);
     EXPECT_FALSE(form.ContinueTimer->isActive());
     EXPECT_TRUE(form.isVisible());
+}
+
+// The credits of the start-up splash are read whole: a FIFO is never waited in and a file
+// far larger than any credits is not read; each says so and the splash goes on.
+TEST_F(JyAppTest, CreditsThatAreNoRegularFileOrTooLargeAreRefusedUnread)
+{
+    const QString name = dir.filePath("tessel.crd");
+    const qint64 huge = qint64(4) << 30;
+    for (const char *what : {"FIFO", "4 GiB"}) {
+        SCOPED_TRACE(what);
+        QFile::remove(name);
+        std::unique_ptr<TFifoWatch> fifo;
+        QString why;
+        if (QByteArray(what) == "FIFO") {
+            fifo = std::make_unique<TFifoWatch>(name);
+            ASSERT_TRUE(fifo->made);
+            why = "not a regular file";
+        } else {
+            writeCredits("Thanks to all.");
+            ASSERT_TRUE(QFile::resize(name, huge));
+            why = QStringLiteral("too large (%1 bytes, more than 1048576)").arg(huge);
+        }
+        messages.clear();
+        TJyApp3 form;
+        form.AutoContinue = true;
+        form.show();
+        ASSERT_FALSE(form.B_Credits->isHidden());
+        click(form.B_Credits);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "Cannot open file " + name + ": " + why);
+        EXPECT_EQ(form.PageControl1->currentWidget(), form.Status);
+        EXPECT_TRUE(form.isVisible());
+        if (fifo) {
+            EXPECT_FALSE(fifo->released);
+        }
+    }
 }
 
 TEST_F(JyAppTest, WebAddressLabelOpensTheSettingOnTheAboutWindowOnly)

@@ -285,4 +285,50 @@ TEST_F(IniFileTest, NameThatIsNoRegularFileIsNeitherReadNorReplaced)
     EXPECT_EQ(TJyIniFile(dir.filePath("new.ini")).ReadString("App", "Exe", {}), "tessel");
 }
 
+// Far larger than any settings file the programs write: refused unread like an unreadable
+// one, with its size, and never written over; a file at the limit still reads.
+TEST_F(IniFileTest, AFileOverTheSizeLimitIsRefusedUnreadAndNeverWrittenOver)
+{
+    const QByteArray head = "[App]\r\nExe=tessel\r\n";
+    const qint64 limit = qint64(1) << 20;
+    struct Case {
+        const char *name;
+        qint64 size;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"4 GiB", qint64(4) << 30, true},
+        {"one byte over", limit + 1, true},
+        {"at the limit", limit, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(head);
+        ASSERT_TRUE(QFile::resize(path(), c.size));   // a hole after the head
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+        TJyIniFile ini(path());
+        EXPECT_TRUE(ini.Exists());
+        if (!c.refused) {
+            EXPECT_EQ(ini.ReadError(), "");
+            EXPECT_EQ(ini.ReadString("App", "Exe", "<default>"), "tessel");
+            continue;
+        }
+        EXPECT_EQ(ini.ReadError(), QStringLiteral("too large (%1 bytes, more than %2)").arg(c.size).arg(limit));
+        EXPECT_EQ(ini.ReadString("App", "Exe", "<default>"), "<default>");
+        EXPECT_TRUE(ini.ReadSections().isEmpty());
+        EXPECT_THROW(ini.WriteString("Current", "k", "1"), EIniFileException);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, c.size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(4096), head + QByteArray(4096 - head.size(), '\0'));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.ini"});
+    }
+}
+
 } // namespace

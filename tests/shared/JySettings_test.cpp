@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -260,6 +261,67 @@ TEST_F(SettingsTest, SettingsFileThatCannotBeReadKeepsEveryByteThroughStartAndCl
                          + ini().toUtf8());
     EXPECT_EQ(get(ini()), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"tessel.def", "tessel.ini"}));
+}
+
+// A settings file far larger than any the program writes is refused like an unreadable one,
+// named with its size, and never written over; without its defaults the program ends.
+TEST_F(SettingsTest, SettingsFilesOverTheSizeLimitAreRefusedUnreadAndKept)
+{
+    const QByteArray head = "[App]\nExe=tessel\n[USER\\<FACTORY DEFAULT>]\nName=Factory\n";
+    const qint64 huge = qint64(4) << 30;
+    const qint64 over = (qint64(1) << 20) + 1;
+    const auto reason = [](qint64 size) {
+        return QStringLiteral(": too large (%1 bytes, more than 1048576)").arg(size);
+    };
+    struct Case {
+        const char *name;
+        bool bigIni;   // else the default file is the big one
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"4 GiB settings file", true, huge},
+        {"settings file one byte over", true, over},
+        {"4 GiB default file", false, huge},
+        {"default file one byte over", false, over},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini());
+        QFile::remove(def());
+        const QString big = c.bigIni ? ini() : def();
+        put(def(), ValidDef);
+        put(big, head);
+        ASSERT_TRUE(QFile::resize(big, c.size));
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(big).constData(), &before), 0);
+        messages.clear();
+        terminations = 0;
+        JyTerminateRequested() = false;
+
+        CreateSettingsFile();
+        ASSERT_TRUE(SettingsFile);
+        if (c.bigIni) {
+            EXPECT_EQ(messages, QStringList{"Settings file cannot be read:\r" + ini() + reason(c.size)});
+            EXPECT_EQ(terminations, 0);
+            // The close writes nothing over it.
+            EXPECT_THROW(CloseSettingsFile(), EIniFileException);
+        } else {
+            EXPECT_EQ(messages, QStringList{"Default settings file cannot be read:\r" + def() + reason(c.size)});
+            EXPECT_EQ(terminations, 1);
+            EXPECT_FALSE(QFile::exists(ini()));   // nothing seeded
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(big).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, c.size);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(head.size()), head);
+        delete SettingsFile.data();
+        SettingsFile = nullptr;
+    }
 }
 
 TEST_F(SettingsTest, CloseWithoutObjectDoesNothing)

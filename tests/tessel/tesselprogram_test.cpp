@@ -6,15 +6,21 @@
 #include "JyeButton.h"
 #include "SelfunctionU.h"
 #include "downloadu.h"
+#include "fifowatch.h"
 #include "kbdsim.h"
 #include "programfolder.h"
 #include "windowtitle.h"
 #include "za422ridu.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QWindow>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -170,6 +176,187 @@ TEST_F(StartTest, ClosingTheMainWindowEndsTheProgramWithZero)
     EXPECT_EQ(TesselMain({"tessel"}, options()), 0);
     EXPECT_TRUE(closed);
     EXPECT_EQ(QFileInfo(folder.path("za422rid.ini")).size(), 524);
+}
+
+// What the program said, less the port of this machine that may not open.
+QStringList said(const QStringList &texts)
+{
+    QStringList t = texts;
+    t.removeAll("Com Port Invalid");
+    return t;
+}
+
+// Enough of a file to tell that nothing wrote to it or replaced it.
+struct FileStamp {
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    QByteArray head;
+    static FileStamp of(const QString &path)
+    {
+        FileStamp s;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return s;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtime = st.st_mtim;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            s.head = f.read(4096);
+        return s;
+    }
+    bool operator==(const FileStamp &o) const
+    {
+        return ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+               && mtime.tv_nsec == o.mtime.tv_nsec && head == o.head;
+    }
+};
+
+// A settings file far larger than any the program writes, through a whole run: refused
+// unread with its name and size, the program runs on (the system's close message cannot save
+// over it; File > Close ends it), and afterwards it is the same file, byte for byte. Without
+// its default file the program does not start.
+TEST_F(StartTest, ASettingsFileOverTheSizeLimitIsRefusedAndKeptThroughTheRun)
+{
+    const QByteArray inihead = "[App]\r\nExe=tessel\r\n[Current]\r\n<FORM>za422ridf_FLeft=10\r\n";
+    const QByteArray defhead = ProgramFolder::read(folder.path("tessel.def"));
+    struct Case {
+        const char *name;
+        bool ini;   // else the default file is the big one
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"4 GiB settings file", true, qint64(4) << 30},
+        {"settings file one byte over", true, (qint64(1) << 20) + 1},
+        {"4 GiB default file", false, qint64(4) << 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString big = folder.path(c.ini ? "tessel.ini" : "tessel.def");
+        const QByteArray head = c.ini ? inihead : defhead;
+        ProgramFolder::write(big, head);
+        ASSERT_TRUE(QFile::resize(big, c.size));
+        const FileStamp before = FileStamp::of(big);
+        ASSERT_EQ(before.head, head + QByteArray(4096 - head.size(), 0));
+        folder.messages.clear();
+        QStringList atstart, atclose;
+        bool ran = false;
+        QTimer::singleShot(300, [&] {
+            auto *w = qobject_cast<TJyForm *>(JyMainForm());
+            if (!w || !w->isVisible())
+                return;
+            ran = true;
+            atstart = said(folder.texts());
+            folder.messages.clear();
+            w->winId();
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w->windowHandle(), &close);
+            atclose = folder.texts();
+            if (w->isVisible())
+                w->close();
+        });
+        EXPECT_EQ(TesselMain({"tessel"}, options()), 0);
+        const QString why = QStringLiteral(": too large (%1 bytes, more than 1048576)").arg(c.size);
+        if (c.ini) {
+            EXPECT_TRUE(ran);
+            EXPECT_EQ(atstart, QStringList{"Settings file cannot be read:\r" + big + why});
+            EXPECT_EQ(atclose, QStringList{"Unable to write to " + big});
+            EXPECT_EQ(QFileInfo(folder.path("za422rid.ini")).size(), 524);
+        } else {
+            EXPECT_FALSE(ran);
+            EXPECT_EQ(said(folder.texts()), QStringList{"Default settings file cannot be read:\r" + big + why});
+            EXPECT_FALSE(QFileInfo::exists(folder.path("tessel.ini")));
+            EXPECT_FALSE(QFileInfo::exists(folder.path("za422rid.ini")));
+        }
+        EXPECT_TRUE(FileStamp::of(big) == before);
+        // The program's own small files again for the next case.
+        QFile::remove(folder.path("tessel.ini"));
+        QFile::remove(folder.path("za422rid.ini"));
+        ProgramFolder::write(folder.path("tessel.def"), defhead);
+    }
+}
+
+// za422rid.ini that is no regular file: the start-up never waits in it, says once what is
+// wrong, and goes on with the defaults; nothing replaces it, at the first showing, at a
+// change of keyboard type or at the close.
+TEST_F(StartTest, ASettingsRecordThatIsNoRegularFileDoesNotHoldTheStartUp)
+{
+    const QString record = folder.path("za422rid.ini");
+    for (const char *what : {"FIFO", "folder"}) {
+        SCOPED_TRACE(what);
+        std::unique_ptr<TFifoWatch> fifo;
+        if (QByteArray(what) == "FIFO") {
+            fifo = std::make_unique<TFifoWatch>(record);
+            ASSERT_TRUE(fifo->made);
+        } else {
+            ASSERT_TRUE(QDir(folder.dir.path()).mkdir("za422rid.ini"));
+        }
+        folder.messages.clear();
+        QStringList atstart, later;
+        QString caption = "<not shown>";
+        int com = 0;
+        QTimer::singleShot(300, [&] {
+            auto *w = qobject_cast<Tza422ridf *>(JyMainForm());
+            if (!w || !w->isVisible())
+                return;
+            atstart = said(folder.texts());
+            caption = w->windowTitle();
+            com = w->st.kbdsettings.comnumber();
+            folder.messages.clear();
+            w->MonitorControl1->trigger();
+            w->mcnctrl->trigger();
+            w->close();
+            later = folder.texts();
+        });
+        EXPECT_EQ(TesselMain({"tessel"}, options()), 0);
+        EXPECT_EQ(atstart, QStringList{record + " is not a regular file"});
+        EXPECT_EQ(caption, "");
+        EXPECT_EQ(com, 1);   // the defaults
+        EXPECT_EQ(later, QStringList{});
+        if (fifo) {
+            EXPECT_FALSE(fifo->released);
+            EXPECT_TRUE(fifo->stillfifo());
+            fifo.reset();
+            QFile::remove(record);
+        } else {
+            EXPECT_TRUE(QFileInfo(record).isDir());
+            EXPECT_TRUE(QDir(folder.dir.path()).rmdir("za422rid.ini"));
+        }
+    }
+}
+
+// Something under the lock's name that no running copy made: neither waited in nor read
+// whole; the program starts and leaves it as it is.
+TEST_F(StartTest, ALockNameHoldingNoLockDoesNotHoldTheStart)
+{
+    const QString lockfile = lockdir.filePath("tessel");
+    for (const char *what : {"FIFO", "4 GiB file"}) {
+        SCOPED_TRACE(what);
+        std::unique_ptr<TFifoWatch> fifo;
+        if (QByteArray(what) == "FIFO") {
+            fifo = std::make_unique<TFifoWatch>(lockfile);
+            ASSERT_TRUE(fifo->made);
+        } else {
+            ProgramFolder::write(lockfile, "12345\ntessel\n");
+            ASSERT_TRUE(QFile::resize(lockfile, qint64(4) << 30));
+        }
+        folder.messages.clear();
+        {
+            TTesselProgram p;
+            ASSERT_TRUE(p.start({"tessel"}, options()));
+            EXPECT_TRUE(p.za422ridf);
+            EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
+        }
+        if (fifo) {
+            EXPECT_FALSE(fifo->released);
+            EXPECT_TRUE(fifo->stillfifo());
+            fifo.reset();
+        } else {
+            EXPECT_EQ(QFileInfo(lockfile).size(), qint64(4) << 30);
+        }
+        QFile::remove(lockfile);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "mainwindowfixture.h"
 
+#include "fifowatch.h"
 #include "filesizelimit.h"
 #include "ordinaryuser.h"
 
@@ -13,6 +14,7 @@
 #include <QWindow>
 #include <QDir>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -185,21 +187,48 @@ struct SocketFile {
     }
 };
 
-TEST_F(FileNamesTest, AFifoAsTheCurrentFileDoesNotHoldTheStart)
+// The last file named by the record is no regular file: the start is not held, nothing of
+// it is loaded, and it stops being the current file: the caption names none, Save asks for
+// a name, and the next start finds no name.
+TEST_F(FileNamesTest, AStartUpFileThatIsNoRegularFileIsNotTheFileInUse)
 {
-    const QString fifo = folder.path("keys.bin");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    settingsWithFile(fifo);
-    create();
-    EXPECT_EQ(folder.texts(), QStringList{fifo + " is not a regular file"});
-    expectAnswers();
-    // Save does not replace it either.
-    folder.messages.clear();
-    EXPECT_EQ(w->Save1Click(), Tza422ridf::TSave::Failed);
-    EXPECT_EQ(folder.texts(), QStringList{fifo + " is not a regular file"});
-    struct stat sb {};
-    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &sb), 0);
-    EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+    const QString fifo = folder.path("real.fifo");
+    struct Case {
+        const char *name;
+        QString file;
+    };
+    const Case cases[] = {{"FIFO", fifo}, {"device", "/dev/null"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fifo);
+        std::unique_ptr<TFifoWatch> watch;
+        if (c.file == fifo) {
+            watch = std::make_unique<TFifoWatch>(fifo);
+            ASSERT_TRUE(watch->made);
+        }
+        settingsWithFile(c.file);
+        folder.messages.clear();
+        folder.requests.clear();
+        create();
+        EXPECT_EQ(folder.texts(), QStringList{c.file + " is not a regular file"});
+        EXPECT_EQ(w->windowTitle(), "");
+        EXPECT_EQ(st.kbdsettings.curfile(), "");
+        expectAnswers();
+        EXPECT_EQ(w->windowTitle(), "");
+        // Save asks for a name (cancelled here) rather than trying the name again.
+        folder.messages.clear();
+        EXPECT_EQ(w->Save1Click(), Tza422ridf::TSave::Cancelled);
+        EXPECT_TRUE(folder.messages.isEmpty());
+        EXPECT_EQ(folder.requests.size(), 1);
+        w->Close1Click();
+        end();
+        EXPECT_EQ(storedCurfile(), "");
+        if (watch) {
+            EXPECT_FALSE(watch->released);
+            EXPECT_TRUE(watch->stillfifo());
+        }
+    }
+    EXPECT_TRUE(QFileInfo("/dev/null").exists());
 }
 
 TEST_F(FileNamesTest, OpenOrSaveAsOfAFifoASocketOrAFolderSaysSoAndGoesOn)

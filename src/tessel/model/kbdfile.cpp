@@ -1,15 +1,9 @@
 #include "kbdfile.h"
 
-#include <QDir>
 #include <algorithm>
 
 #include "readfile.h"
 #include "savefile.h"
-
-QString notregularerror(const QString &path)
-{
-    return QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
-}
 
 QString kbdfileproblem(const QString &path)
 {

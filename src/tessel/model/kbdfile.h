@@ -15,9 +15,6 @@ struct TKbdFileLoad {
     QString error;     // the file error when !ok
 };
 
-// The message for a name that is there but is not a regular file (a FIFO, a socket, a
-// device, a folder); such names are neither read nor written.
-QString notregularerror(const QString &path);
 // notregularerror(path) when that is so, else empty (a regular file, a link to one, or
 // nothing under the name).
 QString kbdfileproblem(const QString &path);

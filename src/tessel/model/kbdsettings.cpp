@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "byteorder.h"
+#include "readfile.h"
 #include "savefile.h"
 
 QString ioerrortext(int err)
@@ -29,6 +30,11 @@ QString ioerrortext(int err)
     default:
         return QStringLiteral("I/O error %1").arg(err);
     }
+}
+
+QString notregularerror(const QString &path)
+{
+    return QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
 }
 
 QString toolongerror(const QString &name)
@@ -170,24 +176,23 @@ void TKbdSettings::title(const QString &t) const
 
 bool TKbdSettings::readconfig(QString *error)
 {
-    QFile f(configpath());
-    if (!f.exists())
+    // Only a regular file is read: a FIFO or a device would hold the start-up in open().
+    const jy::TReadResult in = jy::readregular(configpath(), qint64(size));
+    m_notregular = in.status == jy::TReadResult::NotRegular;
+    if (in.status == jy::TReadResult::Absent)
         return true;
-    errno = 0;
-    if (!f.open(QIODevice::ReadOnly)) {
-        fail(fileerrortext(f.error(), errno), error);
+    if (m_notregular) {
+        fail(notregularerror(configpath()), error);
         return false;
     }
-    std::array<std::uint8_t, size> buf{};
-    errno = 0;
-    const qint64 n = f.read(reinterpret_cast<char *>(buf.data()), qint64(size));
-    if (n < 0) {
-        fail(fileerrortext(f.error(), errno), error);
+    if (!in) {
+        fail(ioerrortext(in.err), error);
         return false;
     }
     // What was read replaces the start of the record; the rest keeps its values.
-    std::copy_n(buf.begin(), std::size_t(n), bytes.begin());
-    if (n < qint64(size)) {
+    std::copy_n(reinterpret_cast<const std::uint8_t *>(in.bytes.constData()), std::size_t(in.bytes.size()),
+                bytes.begin());
+    if (in.bytes.size() < qsizetype(size)) {
         fail(QStringLiteral("Read beyond end of file"), error);
         return false;
     }
@@ -200,22 +205,40 @@ bool TKbdSettings::saveconfig(QString *error)
     title(QStringLiteral("Splash1j +path_root"));
     title(QStringLiteral("Splash1k"));
     const QByteArray record(reinterpret_cast<const char *>(bytes.data()), qsizetype(size));
+    // A FIFO, device or folder under the name is left alone rather than replaced; said once,
+    // not again at every save of the run.
+    const jy::TReadResult current = jy::readregular(configpath(), qint64(size) + 1);
+    if (current.status == jy::TReadResult::NotRegular) {
+        const QString text = notregularerror(configpath());
+        if (m_notregular) {
+            if (error)
+                *error = text;
+        } else {
+            fail(text, error);
+        }
+        m_notregular = true;
+        caption();   // the record is not kept, but the caption follows curfile all the same
+        return false;
+    }
+    m_notregular = false;
     // A file that already holds the record byte for byte is left as it is: the start-up
-    // rewrites it twice, and each rewrite waits for the disk.
-    QFile current(configpath());
-    const bool same = current.open(QIODevice::ReadOnly) && current.size() == qint64(size)
-                      && current.read(qint64(size) + 1) == record;
-    current.close();
-    // Otherwise written to a temporary file and renamed over the old one, so a failed save
-    // keeps the previous settings instead of deleting them first.
+    // rewrites it twice, and each rewrite waits for the disk. Otherwise written to a
+    // temporary file and renamed over the old one, so a failed save keeps the previous
+    // settings instead of deleting them first.
+    const bool same = current && current.bytes == record;
     const jy::TSaveResult r = same ? jy::TSaveResult{} : jy::savewhole(configpath(), record);
     if (!r) {
         fail(fileerrortext(r.error, r.err), error);
         return false;
     }
+    caption();
+    return true;
+}
+
+void TKbdSettings::caption() const
+{
     if (OnCaption) {
         const QString cur = curfile();
         OnCaption(cur.isEmpty() ? QString() : QFileInfo(cur).fileName());
     }
-    return true;
 }

@@ -61,19 +61,28 @@ public:
     // file keeps the record; a short one replaces what it holds and reports
     // "Read beyond end of file".
     bool readconfig(QString *error = nullptr);
-    // Writes the whole record; the previous file stays until the new one is complete.
+    // Writes the whole record; the previous file stays until the new one is complete. A
+    // name that is not a regular file is never replaced: reported once per run.
     bool saveconfig(QString *error = nullptr);
+    // The last read or save found something other than a regular file under the name.
+    bool notregular() const { return m_notregular; }
 
 private:
     QString readpath(std::size_t offset) const;
     bool writepath(std::size_t offset, const QString &text);
     void fail(const QString &text, QString *error) const;
     void title(const QString &t) const;
+    void caption() const;
 
     QString m_progdir;
+    bool m_notregular = false;
 };
 static_assert(sizeof(TKbdSettings::bytes) == TKbdSettings::size);
 static_assert(TKbdSettings::spareOffset + TKbdSettings::spareSize == TKbdSettings::size);
+
+// The message for a name that is there but is not a regular file (a FIFO, a socket, a
+// device, a folder); such names are neither read nor written.
+QString notregularerror(const QString &path);
 
 // The message for a file name that a path field cannot hold whole.
 QString toolongerror(const QString &name);

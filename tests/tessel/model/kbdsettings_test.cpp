@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -13,8 +15,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "fifowatch.h"
 #include "filesizelimit.h"
 #include "kbdsettings.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -325,16 +332,66 @@ TEST_F(KbdSettingsTest, FailedWriteKeepsThePreviousFileByteForByte)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"za422rid.ini"});
 }
 
-TEST_F(KbdSettingsTest, UnreadableFileKeepsTheDefaults)
+// Whatever is under the record's name that is no regular file: never waited in, never
+// read as a record, never replaced; said once, with the name.
+TEST_F(KbdSettingsTest, ARecordThatIsNoRegularFileKeepsTheDefaultsAndIsLeftAlone)
 {
-    // A folder in the file's place cannot be read as a record.
-    ASSERT_TRUE(QDir(dir.path()).mkdir("za422rid.ini"));
-    TKbdSettings s(progdir());
-    const TKbdSettings defaults(progdir());
-    QString error;
-    EXPECT_FALSE(s.readconfig(&error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(s.bytes, defaults.bytes);
+    struct Case {
+        const char *name;
+        std::function<bool()> make;
+    };
+    std::unique_ptr<TFifoWatch> fifo;
+    const Case cases[] = {
+        {"FIFO", [&] { fifo = std::make_unique<TFifoWatch>(inifile()); return fifo->made; }},
+        {"folder", [&] { return QDir(dir.path()).mkdir("za422rid.ini"); }},
+        {"link to /dev/zero", [&] { return QFile::link("/dev/zero", inifile()); }},
+        {"link to /dev/null", [&] { return QFile::link("/dev/null", inifile()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(inifile());
+        QDir(dir.path()).rmdir("za422rid.ini");
+        fifo.reset();
+        ASSERT_TRUE(c.make());
+        const QFileInfo before(inifile());
+        TKbdSettings s(progdir());
+        QStringList reported;
+        s.OnIoError = [&](const QString &t) { reported << t; };
+        const TKbdSettings defaults(progdir());
+        QString error;
+        EXPECT_FALSE(s.readconfig(&error));
+        const QString text = inifile() + " is not a regular file";
+        EXPECT_EQ(error, text);
+        EXPECT_EQ(s.bytes, defaults.bytes);
+        EXPECT_TRUE(s.notregular());
+
+        // Every save of the run is refused; only the read said so.
+        s.setComnumber(3);
+        for (int i = 0; i < 2; ++i) {
+            error.clear();
+            EXPECT_FALSE(s.saveconfig(&error));
+            EXPECT_EQ(error, text);
+        }
+        EXPECT_EQ(reported, QStringList{text});
+        if (fifo) {
+            EXPECT_FALSE(fifo->released);
+            EXPECT_TRUE(fifo->stillfifo());
+        }
+        const QFileInfo after(inifile());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{"za422rid.ini"});
+
+        // Once a regular file is there again, saves write it.
+        QFile::remove(inifile());
+        QDir(dir.path()).rmdir("za422rid.ini");
+        fifo.reset();
+        EXPECT_TRUE(s.saveconfig());
+        EXPECT_FALSE(s.notregular());
+        EXPECT_EQ(readall(inifile()), recordbytes(s));
+    }
 }
 
 TEST(KbdSettings, ErrorTexts)
