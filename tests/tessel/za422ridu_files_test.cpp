@@ -7,6 +7,7 @@
 #include "fifowatch.h"
 #include "filesizelimit.h"
 #include "ordinaryuser.h"
+#include "owndevice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -197,7 +198,10 @@ TEST_F(FileNamesTest, AStartUpFileThatIsNoRegularFileIsNotTheFileInUse)
         const char *name;
         QString file;
     };
-    const Case cases[] = {{"FIFO", fifo}, {"device", "/dev/null"}};
+    // The test's own device: should anything be saved under its name, no system device is lost.
+    const TOwnDevice device;
+    ASSERT_FALSE(device.path.isEmpty());
+    const Case cases[] = {{"FIFO", fifo}, {"device", device.path}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(fifo);
@@ -228,7 +232,8 @@ TEST_F(FileNamesTest, AStartUpFileThatIsNoRegularFileIsNotTheFileInUse)
             EXPECT_TRUE(watch->stillfifo());
         }
     }
-    EXPECT_TRUE(QFileInfo("/dev/null").exists());
+    EXPECT_TRUE(QFileInfo(device.path).exists());
+    EXPECT_FALSE(QFileInfo(device.path).isFile());
 }
 
 TEST_F(FileNamesTest, OpenOrSaveAsOfAFifoASocketOrAFolderSaysSoAndGoesOn)

@@ -18,6 +18,7 @@
 #include "fifowatch.h"
 #include "filesizelimit.h"
 #include "kbdsettings.h"
+#include "owndevice.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -341,11 +342,12 @@ TEST_F(KbdSettingsTest, ARecordThatIsNoRegularFileKeepsTheDefaultsAndIsLeftAlone
         std::function<bool()> make;
     };
     std::unique_ptr<TFifoWatch> fifo;
+    const TOwnDevice device;
     const Case cases[] = {
         {"FIFO", [&] { fifo = std::make_unique<TFifoWatch>(inifile()); return fifo->made; }},
         {"folder", [&] { return QDir(dir.path()).mkdir("za422rid.ini"); }},
-        {"link to /dev/zero", [&] { return QFile::link("/dev/zero", inifile()); }},
-        {"link to /dev/null", [&] { return QFile::link("/dev/null", inifile()); }},
+        // The test's own device: should a save go through the link, no system device is lost.
+        {"link to a device", [&] { return !device.path.isEmpty() && QFile::link(device.path, inifile()); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,6 +383,7 @@ TEST_F(KbdSettingsTest, ARecordThatIsNoRegularFileKeepsTheDefaultsAndIsLeftAlone
         EXPECT_EQ(after.isDir(), before.isDir());
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
+        EXPECT_FALSE(QFileInfo(device.path).isFile());
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                   QStringList{"za422rid.ini"});
 

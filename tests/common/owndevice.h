@@ -1,0 +1,32 @@
+#pragma once
+// A character device of the test's own, to lie where no regular file lies: the slave of a
+// new pty. It lives on devpts, where no file can be made, so a fault that wrote or renamed
+// through a link to it could never replace a device the machine needs.
+
+#include <QString>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+class TOwnDevice {
+public:
+    TOwnDevice()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            if (const char *name = ::ptsname(m_master))
+                path = QString::fromLocal8Bit(name);
+    }
+    ~TOwnDevice()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    TOwnDevice(const TOwnDevice &) = delete;
+    TOwnDevice &operator=(const TOwnDevice &) = delete;
+
+    QString path;   // empty when no pty could be made
+
+private:
+    int m_master = -1;
+};
