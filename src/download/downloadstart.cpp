@@ -7,12 +7,14 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <optional>
 
 #include "JyAppU.h"
 #include "comnumberu.h"
 #include "downloadstate.h"
 #include "messages.h"
 #include "modal.h"
+#include "readfile.h"
 #include "zorozuraziu.h"
 
 QString DownloadProgramName() { return QStringLiteral(DOWNLOAD_NAME); }
@@ -36,11 +38,15 @@ int DownloadStart(const QStringList &args, const TDownloadStartup &startup)
     JySetCompiledVersion(DownloadProgramName(), DownloadProgramVersion());
 
     // Held until the program ends; a lock left by a program that died is taken over.
-    QLockFile lock(DownloadLockFileName());
-    lock.setStaleLockTime(0);
+    // What is no program's lock (a FIFO, a huge file) is not read: no lock then.
+    std::optional<QLockFile> lock;
+    if (!jy::holdsnolock(DownloadLockFileName())) {
+        lock.emplace(DownloadLockFileName());
+        lock->setStaleLockTime(0);
+    }
     // Only a lock held by another instance ends the start; a runtime folder that
     // cannot take the file does not keep the program from running.
-    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+    if (lock && !lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
         jy::MessageBox(QStringLiteral("The server is already running."), QStringLiteral("Jy Download"));
         return 0;
     }

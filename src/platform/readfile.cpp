@@ -32,6 +32,14 @@ bool existsnotregular(const QString &path)
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+bool holdsnolock(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return !S_ISREG(st.st_mode) || qint64(st.st_size) > wholefilelimit;
+}
+
 TOpenResult::TOpenResult(TOpenResult &&other) noexcept
     : status(other.status), fd(std::exchange(other.fd, -1)), err(other.err), reason(std::move(other.reason)),
       size(other.size)

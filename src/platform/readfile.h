@@ -51,4 +51,9 @@ TReadResult readregular(const QString &path, qint64 maxBytes = -1, qint64 limit 
 // True when the name exists and is not a regular file (a link to one counts as one).
 bool existsnotregular(const QString &path);
 
+// True when what lies under a lock file's name is no program's lock: not a regular file,
+// or far larger than any lock. Taking such a lock would read it, and a FIFO there holds
+// the reader for ever; the program then runs without a lock, as when none can be made.
+bool holdsnolock(const QString &path);
+
 } // namespace jy

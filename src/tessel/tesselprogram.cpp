@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -49,12 +48,9 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
         dir = QDir::tempPath();
     QDir().mkpath(dir);
     const QString lockpath = QDir(dir).filePath(QStringLiteral("tessel"));
-    // A lock is read to tell a running copy from a stale lock. Something else under its
-    // name (a FIFO, a file far larger than any lock) is no copy's lock: it is not read, and
-    // the program runs without a lock as when none can be made.
-    const QFileInfo found(lockpath);
-    const bool nolock = jy::existsnotregular(lockpath) || (found.isFile() && found.size() > jy::wholefilelimit);
-    if (!nolock)
+    // A lock is read to tell a running copy from a stale lock; what is no copy's lock is
+    // not read.
+    if (!jy::holdsnolock(lockpath))
         lock = std::make_unique<QLockFile>(lockpath);
     if (lock && !lock->tryLock(0)) {
         const bool running = lock->error() == QLockFile::LockFailedError;

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLockFile>
 #include <QPlainTextEdit>
@@ -32,6 +33,7 @@
 #include "JyAppU.h"
 #include "comnumberu.h"
 #include "downloadstart.h"
+#include "notalock.h"
 #include "filedialog.h"
 #include "firmwarefiles.h"
 #include "fwloadersim.h"
@@ -297,6 +299,23 @@ TEST_F(DownloadWindowTest, SecondInstanceShowsItsMessageOnly)
     EXPECT_EQ(boxes[0].text, "The server is already running.");
     EXPECT_EQ(boxes[0].caption, "Jy Download");
     EXPECT_FALSE(QFile::exists(exedir + "download.ini"));
+}
+
+// Something under the lock's name that no running downloader made: neither waited in nor
+// read whole; the program starts and leaves it as it is.
+TEST_F(DownloadWindowTest, ALockNameHoldingNoLockDoesNotHoldTheStart)
+{
+    for (const char *kind : TNotALock::kinds) {
+        SCOPED_TRACE(kind);
+        const TNotALock notlock(DownloadLockFileName(), kind);
+        ASSERT_TRUE(notlock.made);
+        boxes.clear();
+        bool ran = false;
+        EXPECT_EQ(startup([&](TZoRozuraziF &) { ran = true; }), 0);
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+        notlock.expectUntouched();
+    }
 }
 
 TEST_F(DownloadWindowTest, SecondInstanceInAProcessOfItsOwn)
@@ -723,11 +742,12 @@ TEST_F(DownloadWindowTest, ReadBackFromADeviceOfAnotherClassEndsInRed)
     EXPECT_EQ(w->Label3->text(), "No Firmware file selected");
 }
 
-// An upload writes a new file that replaces the chosen one at "File saved"; ended
+// An upload writes a new file that replaces the chosen one at "File saved", the old
+// file's bytes beyond the image kept (more of them than one piece of the copy); ended
 // any other way it leaves the old file byte for byte and the earlier choice.
 TEST_F(DownloadWindowTest, AbortedUploadLeavesTheOldFile)
 {
-    const QByteArray old = randomBytes(15360 + 100, 24), device = randomBytes(15360, 25);
+    const QByteArray old = randomBytes(15360 + (1 << 17) + 100, 24), device = randomBytes(15360, 25);
     const QString file = exedir + "old.bin";
     const struct {
         const char *what;

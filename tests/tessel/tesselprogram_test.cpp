@@ -7,6 +7,7 @@
 #include "SelfunctionU.h"
 #include "downloadu.h"
 #include "fifowatch.h"
+#include "notalock.h"
 #include "kbdsim.h"
 #include "programfolder.h"
 #include "windowtitle.h"
@@ -330,17 +331,10 @@ TEST_F(StartTest, ASettingsRecordThatIsNoRegularFileDoesNotHoldTheStartUp)
 // whole; the program starts and leaves it as it is.
 TEST_F(StartTest, ALockNameHoldingNoLockDoesNotHoldTheStart)
 {
-    const QString lockfile = lockdir.filePath("tessel");
-    for (const char *what : {"FIFO", "4 GiB file"}) {
-        SCOPED_TRACE(what);
-        std::unique_ptr<TFifoWatch> fifo;
-        if (QByteArray(what) == "FIFO") {
-            fifo = std::make_unique<TFifoWatch>(lockfile);
-            ASSERT_TRUE(fifo->made);
-        } else {
-            ProgramFolder::write(lockfile, "12345\ntessel\n");
-            ASSERT_TRUE(QFile::resize(lockfile, qint64(4) << 30));
-        }
+    for (const char *kind : TNotALock::kinds) {
+        SCOPED_TRACE(kind);
+        const TNotALock notlock(lockdir.filePath("tessel"), kind);
+        ASSERT_TRUE(notlock.made);
         folder.messages.clear();
         {
             TTesselProgram p;
@@ -348,14 +342,7 @@ TEST_F(StartTest, ALockNameHoldingNoLockDoesNotHoldTheStart)
             EXPECT_TRUE(p.za422ridf);
             EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
         }
-        if (fifo) {
-            EXPECT_FALSE(fifo->released);
-            EXPECT_TRUE(fifo->stillfifo());
-            fifo.reset();
-        } else {
-            EXPECT_EQ(QFileInfo(lockfile).size(), qint64(4) << 30);
-        }
-        QFile::remove(lockfile);
+        notlock.expectUntouched();
     }
 }
 

@@ -352,14 +352,23 @@ bool TPageTransfer::finishupload()
             filefailed(old, uploadname);
             return false;
         }
-        const QByteArray tail = old.readAll();
-        if (old.error() != QFileDevice::NoError) {
-            filefailed(old, uploadname);
-            return false;
-        }
-        if (!save->seek(image) || save->write(tail) != tail.size()) {
+        if (!save->seek(image)) {
             filefailed();
             return false;
+        }
+        // A piece at a time: the old file may be of any size, memory stays bounded.
+        for (;;) {
+            const QByteArray piece = old.read(qint64(1) << 16);
+            if (old.error() != QFileDevice::NoError) {
+                filefailed(old, uploadname);
+                return false;
+            }
+            if (piece.isEmpty())
+                break;
+            if (save->write(piece) != piece.size()) {
+                filefailed();
+                return false;
+            }
         }
     }
     if (!save->commit()) {
