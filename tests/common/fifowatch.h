@@ -1,8 +1,9 @@
 #pragma once
 // A FIFO under a file's name, watched: should the code under test wait in it for a writer,
-// the watch lets it go after a few seconds (it opens and closes the other end), so the test
-// fails on `released` instead of hanging.
+// the watch lets it go after `patience` (it opens the other end, writes `feed` and closes
+// it), so the test fails on `released` instead of hanging.
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <atomic>
@@ -13,12 +14,14 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 class TFifoWatch {
 public:
-    explicit TFifoWatch(const QString &path, std::chrono::seconds patience = std::chrono::seconds(10))
-        : m_path(QFile::encodeName(path))
+    explicit TFifoWatch(const QString &path, std::chrono::milliseconds patience = std::chrono::seconds(10),
+                        QByteArray feed = {})
+        : m_path(QFile::encodeName(path)), m_feed(std::move(feed))
     {
         made = ::mkfifo(m_path.constData(), 0600) == 0;
         if (made)
@@ -48,7 +51,7 @@ public:
     std::atomic<bool> released{false};   // something waited in the FIFO and had to be let go
 
 private:
-    void watch(std::chrono::seconds patience)
+    void watch(std::chrono::milliseconds patience)
     {
         const auto until = std::chrono::steady_clock::now() + patience;
         std::unique_lock<std::mutex> g(m_mutex);
@@ -62,6 +65,8 @@ private:
             const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
                 released = true;
+                // A short write lets the reader go all the same.
+                [[maybe_unused]] const ssize_t n = ::write(fd, m_feed.constData(), std::size_t(m_feed.size()));
                 ::close(fd);
             }
             g.lock();
@@ -69,7 +74,7 @@ private:
         }
     }
 
-    QByteArray m_path;
+    QByteArray m_path, m_feed;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;

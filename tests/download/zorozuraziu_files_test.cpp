@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "comnumberu.h"
+#include "fifowatch.h"
 #include "filedialog.h"
 #include "foldertools.h"
 #include "fwloadersim.h"
@@ -152,13 +153,13 @@ TEST_F(DownloadFilesTest, UnwritableFolderIsAccessDenied)
 struct TNotRegular {
     const char *kind;
     QTemporaryDir folder;
-    std::unique_ptr<TFifoFile> fifo;
+    std::unique_ptr<TFifoWatch> fifo;
     TNotRegular(const char *kind, const QString &name, const QString &device, const QByteArray &feed = {})
         : kind(kind)
     {
         const QString path = folder.filePath(name);
         if (kind == std::string_view("fifo"))
-            fifo = std::make_unique<TFifoFile>(path, feed);
+            fifo = std::make_unique<TFifoWatch>(path, std::chrono::seconds(2), feed);
         else if (kind == std::string_view("folder"))
             EXPECT_TRUE(QDir().mkdir(path));
         else
@@ -173,8 +174,8 @@ struct TNotRegular {
     {
         EXPECT_EQ(entries(), before);
         if (fifo) {
-            EXPECT_FALSE(fifo->fed()) << "the window waited on the FIFO";
-            EXPECT_TRUE(fifo->inPlace());
+            EXPECT_FALSE(fifo->released) << "the window waited on the FIFO";
+            EXPECT_TRUE(fifo->stillfifo());
         }
     }
 };

@@ -3,13 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -33,6 +29,7 @@
 #include "JyAppU.h"
 #include "comnumberu.h"
 #include "downloadstart.h"
+#include "fifowatch.h"
 #include "notalock.h"
 #include "filedialog.h"
 #include "firmwarefiles.h"
@@ -1118,31 +1115,21 @@ TEST_F(DownloadWindowTest, ImageThatIsNotARegularFileIsRefusedAtOnce)
     makeWindow();
     chooseProduct(0);
     const QString file = exedir + "fw.bin";
-    // Should an open wait in the FIFO after all, a writer lets it go on after 2 s, so
+    // Should an open wait in the FIFO after all, the watch lets it go on after 2 s, so
     // that the test fails rather than hangs.
-    std::atomic<bool> done{false};
-    std::thread unblock([&] {
-        const QByteArray path = QFile::encodeName(file);
-        for (int i = 0; !done; ++i) {
-            if (i >= 40) {
-                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    std::unique_ptr<TFifoWatch> fifo;
     const struct {
         const char *what;
         std::function<bool()> make;
     } kinds[] = {
-        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
+        {"a FIFO", [&] { fifo = std::make_unique<TFifoWatch>(file, std::chrono::seconds(2)); return fifo->made; }},
         {"a link to a serial device", [&] { return QFile::link(sim.slavePath(), file); }},
         {"a folder", [&] { return QDir().mkdir(file); }},
     };
     for (const auto &k : kinds) {
         for (bool send : {true, false}) {
             SCOPED_TRACE(std::string(k.what) + (send ? ", send" : ", verify"));
+            fifo.reset();
             QFile::remove(file);
             QDir().rmdir(file);
             writeFile(file, QByteArray(15360, 0));
@@ -1162,10 +1149,12 @@ TEST_F(DownloadWindowTest, ImageThatIsNotARegularFileIsRefusedAtOnce)
                 tick();
             EXPECT_EQ(sim.frames, 0);
             EXPECT_TRUE(QFileInfo(file).exists() || QFileInfo(file).isSymLink());   // kept its name
+            if (fifo) {
+                EXPECT_FALSE(fifo->released) << "the window waited on the FIFO";
+                EXPECT_TRUE(fifo->stillfifo());
+            }
         }
     }
-    done = true;
-    unblock.join();
 }
 
 // The window's tick rests while no operation runs and no answer is awaited; the

@@ -8,16 +8,9 @@
 #include <QDirIterator>
 #include <QMap>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -40,68 +33,6 @@ inline QMap<QString, QByteArray> snapshot(const QString &root)
     }
     return files;
 }
-
-// A FIFO under a name. Whoever opens it for reading waits there until a writer comes:
-// should anyone still wait after `patience`, the FIFO is fed `feed` and closed, so that
-// code which blocks on it fails its test instead of hanging it. fed() tells.
-class TFifoFile {
-public:
-    explicit TFifoFile(const QString &path, QByteArray feed = {},
-                       std::chrono::milliseconds patience = std::chrono::seconds(2))
-        : path(QFile::encodeName(path)), feed(std::move(feed)), patience(patience)
-    {
-        ok = ::mkfifo(this->path.constData(), 0600) == 0;
-        if (ok)
-            watcher = std::thread([this] { watch(); });
-    }
-    ~TFifoFile()
-    {
-        {
-            const std::lock_guard lock(m);
-            stop = true;
-        }
-        wake.notify_all();
-        if (watcher.joinable())
-            watcher.join();
-    }
-    TFifoFile(const TFifoFile &) = delete;
-    TFifoFile &operator=(const TFifoFile &) = delete;
-    bool ok = false;
-    bool fed() const { return wasFed; }
-    // Still a FIFO under its name.
-    bool inPlace() const
-    {
-        struct stat st {};
-        return ::lstat(path.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock lock(m);
-        if (wake.wait_for(lock, patience, [this] { return stop; }))
-            return;
-        while (!stop) {
-            // Opens only while a reader waits.
-            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                // A short write releases the reader all the same.
-                [[maybe_unused]] const ssize_t n = ::write(fd, feed.constData(), std::size_t(feed.size()));
-                ::close(fd);
-                wasFed = true;
-                return;
-            }
-            wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return stop; });
-        }
-    }
-    QByteArray path, feed;
-    std::chrono::milliseconds patience;
-    std::mutex m;
-    std::condition_variable wake;
-    bool stop = false;
-    std::atomic<bool> wasFed{false};
-    std::thread watcher;
-};
 
 // Creates root + folders so that the folder's path is exactly n characters long. One
 // name may hold 255 bytes only, so long paths are built of several.
