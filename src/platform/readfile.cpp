@@ -1,10 +1,11 @@
 #include "readfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +16,9 @@ namespace {
 
 QString systemtext(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-TReadResult failed(TReadResult::Status status, int err)
+TFileStatus failed(TFileStatus::Status status, int err)
 {
-    TReadResult r;
-    r.status = status;
-    r.err = err;
-    r.reason = status == TReadResult::NotRegular ? QStringLiteral("not a regular file") : systemtext(err);
-    return r;
+    return {status, err, status == TFileStatus::NotRegular ? QStringLiteral("not a regular file") : systemtext(err)};
 }
 
 } // namespace
@@ -30,6 +27,11 @@ bool existsnotregular(const QString &path)
 {
     struct stat st {};
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+QString notregulartext(const QString &path)
+{
+    return QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
 }
 
 bool holdsnolock(const QString &path)
@@ -41,8 +43,7 @@ bool holdsnolock(const QString &path)
 }
 
 TOpenResult::TOpenResult(TOpenResult &&other) noexcept
-    : status(other.status), fd(std::exchange(other.fd, -1)), err(other.err), reason(std::move(other.reason)),
-      size(other.size)
+    : TFileStatus(std::move(other)), fd(std::exchange(other.fd, -1)), size(other.size)
 {
 }
 
@@ -51,10 +52,8 @@ TOpenResult &TOpenResult::operator=(TOpenResult &&other) noexcept
     if (this != &other) {
         if (fd >= 0)
             ::close(fd);
-        status = other.status;
+        TFileStatus::operator=(std::move(other));
         fd = std::exchange(other.fd, -1);
-        err = other.err;
-        reason = std::move(other.reason);
         size = other.size;
     }
     return *this;
@@ -68,13 +67,12 @@ TOpenResult::~TOpenResult()
 
 namespace {
 
-TOpenResult openfailed(TReadResult::Status status, int err)
+TOpenResult openfailed(TFileStatus::Status status, int err) { return TOpenResult(failed(status, err)); }
+
+TReadResult readfailed(TFileStatus s)
 {
-    const TReadResult f = failed(status, err);
-    TOpenResult r;
-    r.status = f.status;
-    r.err = f.err;
-    r.reason = f.reason;
+    TReadResult r;
+    static_cast<TFileStatus &>(r) = std::move(s);
     return r;
 }
 
@@ -83,7 +81,7 @@ TOpenResult openfailed(TReadResult::Status status, int err)
 TOpenResult openregular(const QString &path)
 {
     if (path.isEmpty())
-        return openfailed(TReadResult::Absent, ENOENT);
+        return openfailed(TFileStatus::Absent, ENOENT);
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so a FIFO without a writer opens at once and is then refused by its type.
     int fd = -1;
@@ -93,19 +91,19 @@ TOpenResult openregular(const QString &path)
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
-            return openfailed(TReadResult::Absent, err);
+            return openfailed(TFileStatus::Absent, err);
         // A socket does not open at all; say what it is rather than the open's errno.
         if (existsnotregular(path))
-            return openfailed(TReadResult::NotRegular, err);
-        return openfailed(TReadResult::Failed, err);
+            return openfailed(TFileStatus::NotRegular, err);
+        return openfailed(TFileStatus::Failed, err);
     }
     TOpenResult r;
     r.fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return openfailed(TReadResult::Failed, errno);
+        return openfailed(TFileStatus::Failed, errno);
     if (!S_ISREG(st.st_mode))
-        return openfailed(TReadResult::NotRegular, 0);
+        return openfailed(TFileStatus::NotRegular, 0);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     r.size = qint64(st.st_size);
     return r;
@@ -114,19 +112,13 @@ TOpenResult openregular(const QString &path)
 TReadResult readregular(const QString &path, qint64 maxBytes, qint64 limit)
 {
     TOpenResult file = openregular(path);
-    if (!file) {
-        TReadResult f;
-        f.status = file.status;
-        f.err = file.err;
-        f.reason = file.reason;
-        return f;
-    }
+    if (!file)
+        return readfailed(file);
     const int fd = file.fd;
     const auto toolarge = [&](qint64 size) {
-        TReadResult f;
-        f.status = TReadResult::TooLarge;
+        TReadResult f = readfailed(
+            {TFileStatus::TooLarge, 0, QStringLiteral("too large (%1 bytes, more than %2)").arg(size).arg(limit)});
         f.size = size;
-        f.reason = QStringLiteral("too large (%1 bytes, more than %2)").arg(size).arg(limit);
         return f;
     };
     const bool bounded = maxBytes < 0 && limit >= 0;
@@ -148,7 +140,7 @@ TReadResult readregular(const QString &path, qint64 maxBytes, qint64 limit)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return failed(TReadResult::Failed, errno);
+            return readfailed(failed(TFileStatus::Failed, errno));
         }
         if (n == 0)
             break;

@@ -4,15 +4,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
 
 namespace jy {
 
-struct TReadResult {
+// How a read or an open of a file went.
+struct TFileStatus {
     enum Status { Ok, Absent, NotRegular, Failed, TooLarge };
     Status status = Ok;
-    QByteArray bytes;
     int err = 0;      // errno of the failing call (Failed)
     QString reason;   // the system's text (NotRegular, Failed, TooLarge)
+};
+
+struct TReadResult : TFileStatus {
+    QByteArray bytes;
     qint64 size = 0;  // the file's size (TooLarge)
     explicit operator bool() const { return status == Ok; }
 };
@@ -20,14 +25,12 @@ struct TReadResult {
 // An open descriptor of a regular file, for callers that read it piece by piece. The
 // descriptor is blocking and close-on-exec; it is closed with the result. On failure fd is -1
 // and status, err and reason say why, as for readregular.
-struct TOpenResult {
-    TReadResult::Status status = TReadResult::Ok;
+struct TOpenResult : TFileStatus {
     int fd = -1;
-    int err = 0;
-    QString reason;
     qint64 size = 0;   // the file's size when it was opened
     explicit operator bool() const { return fd >= 0; }
     TOpenResult() = default;
+    explicit TOpenResult(TFileStatus s) : TFileStatus(std::move(s)) {}
     TOpenResult(const TOpenResult &) = delete;
     TOpenResult &operator=(const TOpenResult &) = delete;
     TOpenResult(TOpenResult &&other) noexcept;
@@ -50,6 +53,10 @@ TReadResult readregular(const QString &path, qint64 maxBytes = -1, qint64 limit 
 
 // True when the name exists and is not a regular file (a link to one counts as one).
 bool existsnotregular(const QString &path);
+
+// The message for a name under which no regular file lies (a FIFO, a socket, a device, a
+// folder): "<path> is not a regular file", the path in the system's separators.
+QString notregulartext(const QString &path);
 
 // True when what lies under a lock file's name is no program's lock: not a regular file,
 // or far larger than any lock. Taking such a lock would read it, and a FIFO there holds

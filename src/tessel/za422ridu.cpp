@@ -536,7 +536,7 @@ bool Tza422ridf::openlast()
         report(r.error);
         // A name that is no key-definition file at all does not stay the current file: nothing
         // of it was loaded, and Save could never write it.
-        if (!kbdfileproblem(file).isEmpty()) {
+        if (r.notregular) {
             st.kbdsettings.setCurfile(QString());
             setWindowTitle(QString());
         }

@@ -1,6 +1,5 @@
 #include "downloadsettings.h"
 
-#include <QDir>
 #include <QFile>
 
 #include "readfile.h"
@@ -14,11 +13,6 @@ QString withSeparator(const QString &dir)
     return dir + QLatin1Char('/');
 }
 } // namespace
-
-TIoError notRegularError(const QString &path)
-{
-    return {QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path)), {}};
-}
 
 QByteArray shortStringBytes(const QString &s)
 {

@@ -67,8 +67,5 @@ private:
     QString m_exedir;
 };
 
-// The refusal of a name under which no regular file lies (a FIFO, a device, a folder).
-TIoError notRegularError(const QString &path);
-
 // Cuts a path to the 255 bytes a record or short string can hold, keeping whole characters.
 QByteArray shortStringBytes(const QString &s);

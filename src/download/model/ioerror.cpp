@@ -59,11 +59,13 @@ TIoError ioError(const QFileDevice &file, const QString &fileName)
     return ioError(file.error(), fileName, file.errorString(), err);
 }
 
+TIoError notRegularError(const QString &path) { return {jy::notregulartext(path), {}}; }
+
 TIoError ioError(const jy::TOpenResult &opened, const QString &fileName)
 {
     switch (opened.status) {
     case jy::TReadResult::NotRegular:
-        return {QStringLiteral("%1 is not a regular file").arg(QFileInfo(fileName).fileName()),
+        return {jy::notregulartext(QFileInfo(fileName).fileName()),
                 QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + opened.reason};
     case jy::TReadResult::Absent:
         return ioError(ioNotFound, fileName, opened.reason);

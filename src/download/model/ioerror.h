@@ -23,6 +23,9 @@ TIoError ioError(int code, const QString &fileName, const QString &reason);
 TIoError ioError(QFileDevice::FileError error, const QString &fileName, const QString &reason, int err = 0);
 // Call right after the failing operation: errno still holds its cause.
 TIoError ioError(const QFileDevice &file, const QString &fileName);
+// The refusal of a name under which no regular file lies (a FIFO, a device, a folder),
+// naming it whole.
+TIoError notRegularError(const QString &path);
 // A file the regular-file reader did not open; one that is there but is not a
 // regular file is "<name> is not a regular file".
 TIoError ioError(const jy::TOpenResult &opened, const QString &fileName);

@@ -7,7 +7,7 @@
 
 QString kbdfileproblem(const QString &path)
 {
-    return jy::existsnotregular(path) ? notregularerror(path) : QString();
+    return jy::existsnotregular(path) ? jy::notregulartext(path) : QString();
 }
 
 TKbdFileLoad loadkbdfile(const QString &path, TMachineKbd &machine, TMonitorKbd &monitor)
@@ -19,7 +19,8 @@ TKbdFileLoad loadkbdfile(const QString &path, TMachineKbd &machine, TMonitorKbd 
         return r;
     r.exists = true;
     if (in.status == jy::TReadResult::NotRegular) {
-        r.error = notregularerror(path);
+        r.notregular = true;
+        r.error = jy::notregulartext(path);
         return r;
     }
     if (!in) {

@@ -12,17 +12,18 @@ struct TKbdFileLoad {
     bool exists = false;
     bool ok = false;
     int kbdtype = 0;   // byte 0; a value above 2 reads as 0
+    bool notregular = false;   // the name is there, but no regular file: nothing was read
     QString error;     // the file error when !ok
 };
 
-// notregularerror(path) when that is so, else empty (a regular file, a link to one, or
+// jy::notregulartext(path) when that is so, else empty (a regular file, a link to one, or
 // nothing under the name).
 QString kbdfileproblem(const QString &path);
 
 // Reads the file over the image of its type: the first min(size, 484 / 364) bytes, the
 // rest of the image keeps what it held; the image's type field is then set whole.
 // Type 2 has no image: nothing is read. An empty file reports "Read beyond end of file"
-// and loads nothing; a name that is not a regular file reports notregularerror().
+// and loads nothing; a name that is not a regular file reports jy::notregulartext().
 TKbdFileLoad loadkbdfile(const QString &path, TMachineKbd &machine, TMonitorKbd &monitor);
 
 // Writes the whole image of the keyboard type; the old file stays until the new one is

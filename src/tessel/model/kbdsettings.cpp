@@ -32,11 +32,6 @@ QString ioerrortext(int err)
     }
 }
 
-QString notregularerror(const QString &path)
-{
-    return QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
-}
-
 QString toolongerror(const QString &name)
 {
     return QStringLiteral("Name too long to be kept (more than %1 bytes): %2")
@@ -182,7 +177,7 @@ bool TKbdSettings::readconfig(QString *error)
     if (in.status == jy::TReadResult::Absent)
         return true;
     if (m_notregular) {
-        fail(notregularerror(configpath()), error);
+        fail(jy::notregulartext(configpath()), error);
         return false;
     }
     if (!in) {
@@ -209,7 +204,7 @@ bool TKbdSettings::saveconfig(QString *error)
     // not again at every save of the run.
     const jy::TReadResult current = jy::readregular(configpath(), qint64(size) + 1);
     if (current.status == jy::TReadResult::NotRegular) {
-        const QString text = notregularerror(configpath());
+        const QString text = jy::notregulartext(configpath());
         if (m_notregular) {
             if (error)
                 *error = text;

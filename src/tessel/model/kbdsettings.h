@@ -80,10 +80,6 @@ private:
 static_assert(sizeof(TKbdSettings::bytes) == TKbdSettings::size);
 static_assert(TKbdSettings::spareOffset + TKbdSettings::spareSize == TKbdSettings::size);
 
-// The message for a name that is there but is not a regular file (a FIFO, a socket, a
-// device, a folder); such names are neither read nor written.
-QString notregularerror(const QString &path);
-
 // The message for a file name that a path field cannot hold whole.
 QString toolongerror(const QString &name);
 
