@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+#include "imagerules.h"
 #include "ioerror.h"
 
 // Two characters to a byte, as the loader's files are written: each character
@@ -24,19 +25,6 @@ QString imageFileName(const QString &hexFile, const QDate &date = QDate::current
 QString numberedImageFileName(const QString &imageFile, int n);
 // The name the HEX file is moved to: the image name with ".hex" for its extension.
 QString movedHexFileName(const QString &imageFile);
-
-// Paths live in records and short strings of 255 bytes of the local file-name
-// encoding; a longer name is refused, never cut, since a cut name is another file.
-inline constexpr int maxPathBytes = 255;
-bool pathFits(const QString &path);
-// The refusal of a name that does not fit.
-TIoError longNameError(const QString &path);
-
-// Empty when an image of this geometry can be sized and transferred, else why not.
-QString geometryProblem(int pagesize, int pagecount);
-
-// Blocks of 256 bytes of FF an image starts with, by page size.
-int imageBlocks(int pagesize, int pagecount);
 
 // Default name the firmware file dialog proposes for a product row: the row's prefix
 // followed by ".hex" (right mouse button) or "*.bin" (any other). Empty for no row.

@@ -7,7 +7,6 @@
 #include <QSaveFile>
 
 #include "downloadmodel.h"
-#include "firmwarefiles.h"
 #include "readfile.h"
 
 TPageTransfer::TPageTransfer(TDownloadState &state, TDownloadView &view, jy::TSerialPort &port)

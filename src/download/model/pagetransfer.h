@@ -13,6 +13,7 @@
 #include "downloadstate.h"
 #include "downloadview.h"
 #include "framelink.h"
+#include "imagerules.h"
 #include "ioerror.h"
 #include "products.h"
 
@@ -92,11 +93,7 @@ public:
     // (the last usable one if they hold numbers no transfer can use).
     int pagesize() const { return running() || !settingsUsable() ? xpagesize : st.settings.pagesize(); }
     int pagecount() const { return running() || !settingsUsable() ? xpagecount : st.settings.pagecount(); }
-    static bool usable(int pagesize, int pagecount)
-    {
-        return pagesize >= 8 && pagesize <= maxpagesize && pagesize % 8 == 0 && pagecount >= 1
-               && pagecount <= 65536 / pagesize;
-    }
+    static bool usable(int pagesize, int pagecount) { return transferable(pagesize, pagecount); }
 
     static constexpr TColor clStopped = 0xC0C0C0;   // clSilver: ended by the user
     // Answers for another address than the one read, in a row, that end a read-back.
