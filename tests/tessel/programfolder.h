@@ -55,9 +55,12 @@ public:
             requests << r;
             if (files.empty())
                 return std::nullopt;
-            auto f = files.front();
+            // Taken apart rather than copied whole: gcc's optimiser warns falsely on a
+            // copied optional<QString>.
+            const bool chosen = files.front().has_value();
+            const QString name = chosen ? *files.front() : QString();
             files.pop_front();
-            return f;
+            return chosen ? std::optional<QString>(name) : std::nullopt;
         };
         JyDlgHooks().message = [this](const QString &t) { messages << TMessage{t, {}, 0}; };
         JyTerminateHook() = [] {};
