@@ -8,13 +8,14 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <new>
 #include <set>
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,66 @@ struct TRun {
     int exitcode = 0;
 };
 
+// Starts the program with every signal at its default and none blocked, as a program
+// started from a desktop begins. Not posix_spawn: its child leaves the C library's own
+// signals ignored, which the program would keep. Between fork and exec the child makes only
+// async-signal-safe calls. Answers 0, or the errno that kept the program from starting.
+int startprogram(const char *path, char *const argv[], pid_t &pid)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return errno;
+    // No handler of ours may run in the child while its dispositions are still ours.
+    sigset_t all, old;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        // The raw call: the C library refuses to touch its own signals, 32 and 33.
+        // All zero is SIG_DFL, no flags and an empty mask in the kernel's layout.
+        const unsigned long dfl[8] = {};
+        for (int sig = 1; sig < _NSIG; ++sig)
+            ::syscall(SYS_rt_sigaction, sig, dfl, nullptr, _NSIG / 8);
+        const unsigned long none = 0;
+        ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+        int err = 0;
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in < 0 || (in != STDIN_FILENO && ::dup2(in, STDIN_FILENO) < 0)) {
+            err = errno;
+        } else {
+            if (in != STDIN_FILENO)
+                ::close(in);
+            ::execve(path, argv, environ);
+            err = errno;
+        }
+        // Only reached when the program did not start: its parent reads why.
+        while (::write(report[1], &err, sizeof err) < 0 && errno == EINTR) {
+        }
+        ::_exit(127);
+    }
+    const int forkerr = pid < 0 ? errno : 0;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(report[1]);
+    if (forkerr) {
+        ::close(report[0]);
+        return forkerr;
+    }
+    // The report end closes at the exec: nothing to read means the program runs.
+    int err = 0;
+    ssize_t n = 0;
+    do
+        n = ::read(report[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == ssize_t(sizeof err)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return err;
+    }
+    return 0;
+}
+
 // Runs the program without a shell, with nothing to read and writing where this program
 // writes, and waits up to `ms` for its end. Not a QProcess: that ends its program when
 // it is destroyed, at the latest with the application.
@@ -96,13 +157,9 @@ TRun runfor(const QString &program, const QStringList &arguments, int ms)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     TRun run;
     pid_t pid = 0;
-    run.starterror = ::posix_spawn(&pid, args[0].constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    run.starterror = startprogram(args[0].constData(), argv.data(), pid);
     if (run.starterror)
         return run;
 

@@ -20,8 +20,13 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 static void initJyAppResources() { Q_INIT_RESOURCE(jyshared_ui); }
 
@@ -69,120 +74,320 @@ char16_t symbolOf(const QByteArray &word)
     return 0;
 }
 
-bool isRtf(const QByteArray &bytes) { return bytes.startsWith("{\\rtf"); }
-
-// The text and paragraphs of a rich-text file; formatting, tables of fonts, colours and styles,
-// pictures and other destinations are dropped.
-QString rtfToText(const QByteArray &rtf)
+// Rich text as it streams past, a piece at a time: only its text and paragraphs are kept,
+// at most `cap` characters of them. Formatting, tables of fonts, colours and styles,
+// pictures and other destinations are dropped on the way, so a picture of any size costs
+// no memory.
+class TRtfText
 {
+public:
+    explicit TRtfText(qsizetype cap) : FCap(cap) {}
+
+    void feed(const char *data, qsizetype n)
+    {
+        const char *const end = data + n;
+        while (data < end) {
+            // Nothing of a dropped group shows but its braces and control words.
+            if (FMode == Text && quiet()) {
+                while (data < end && *data != '{' && *data != '}' && *data != '\\')
+                    ++data;
+                if (data == end)
+                    break;
+            }
+            if (take(*data))
+                ++data;
+        }
+    }
+
+    // True once the text can grow no more.
+    bool full() const { return FOut.size() >= FCap; }
+
+    QString finish()
+    {
+        if (FMode == Hex)
+            hexdone();
+        else if (FMode == Word || FMode == Param)
+            worddone();
+        FMode = Text;
+        // The closing paragraph mark of the last paragraph opens no new line.
+        if (FOut.endsWith(QLatin1Char('\n')))
+            FOut.chop(1);
+        return FOut;
+    }
+
+private:
     struct State {
         bool skip = false;
         int uc = 1;   // fallback characters after \u
     };
-    static const char *const skipped[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header",
-                                          "footer", "headerl", "headerr", "footerl", "footerr", "object",
-                                          "listtable", "listoverridetable", "rsidtbl", "generator",
-                                          "themedata", "colorschememapping", "latentstyles", "datastore",
-                                          "xmlnstbl", "mmathPr", "fldinst", "bkmkstart", "bkmkend"};
-    QString out;
-    std::vector<State> stack;
-    State st;
-    int fallback = 0;
-    const auto put = [&](QChar ch) {
-        if (st.skip)
+    enum Mode { Text, Escape, Hex, Word, Param };
+
+    // Groups nested deeper than this are dropped whole, so the nesting costs bounded memory.
+    static constexpr std::size_t MaxDepth = std::size_t(1) << 20;
+    // No control word that means anything is longer.
+    static constexpr int MaxWord = 32;
+
+    static bool alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)); }
+    static bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)); }
+
+    bool quiet() const { return st.skip || FDeep > 0; }
+
+    void put(QChar ch)
+    {
+        if (quiet())
             return;
-        if (fallback > 0) {
-            --fallback;
+        if (FFallback > 0) {
+            --FFallback;
             return;
         }
-        out += ch;
-    };
-    const qsizetype n = rtf.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const char c = rtf[i];
-        if (c == '{') {
-            stack.push_back(st);
-            fallback = 0;
-            ++i;
-        } else if (c == '}') {
-            if (!stack.empty()) {
-                st = stack.back();
-                stack.pop_back();
+        if (FOut.size() < FCap)
+            FOut += ch;
+    }
+
+    // One byte; false when it ends a control word and is to be read again as text.
+    bool take(char c)
+    {
+        switch (FMode) {
+        case Text:
+            if (c == '{') {
+                if (FDeep > 0 || FStack.size() >= MaxDepth)
+                    ++FDeep;
+                else
+                    FStack.push_back(st);
+                FFallback = 0;
+            } else if (c == '}') {
+                if (FDeep > 0) {
+                    --FDeep;
+                } else if (!FStack.empty()) {
+                    st = FStack.back();
+                    FStack.pop_back();
+                }
+                FFallback = 0;
+            } else if (c == '\\') {
+                FMode = Escape;
+            } else if (c != '\r' && c != '\n') {
+                put(cp1252(static_cast<unsigned char>(c)));
             }
-            fallback = 0;
-            ++i;
-        } else if (c == '\r' || c == '\n') {
-            ++i;
-        } else if (c != '\\') {
-            put(cp1252(static_cast<unsigned char>(c)));
-            ++i;
-        } else if (++i < n) {
-            const char d = rtf[i];
-            if (d == '\\' || d == '{' || d == '}') {
-                put(QChar(d));
-                ++i;
-            } else if (d == '*') {
-                st.skip = true;
-                ++i;
-            } else if (d == '\'') {
-                bool ok = false;
-                const int v = rtf.mid(i + 1, 2).toInt(&ok, 16);
-                if (ok)
-                    put(cp1252(static_cast<unsigned char>(v)));
-                i += 3;
-            } else if (d == '~') {
+            return true;
+        case Escape:
+            FMode = Text;
+            if (c == '\\' || c == '{' || c == '}') {
+                put(QChar(c));
+            } else if (c == '*') {
+                if (FDeep == 0)
+                    st.skip = true;
+            } else if (c == '\'') {
+                FHex.clear();
+                FMode = Hex;
+            } else if (c == '~') {
                 put(QChar(0x00A0));
-                ++i;
-            } else if (d == '_') {
+            } else if (c == '_') {
                 put(QChar('-'));
-                ++i;
-            } else if (d == '\r' || d == '\n') {
+            } else if (c == '\r' || c == '\n') {
                 put(QChar('\n'));
-                ++i;
-            } else if (std::isalpha(static_cast<unsigned char>(d))) {
-                qsizetype j = i;
-                while (j < n && std::isalpha(static_cast<unsigned char>(rtf[j])))
-                    ++j;
-                const QByteArray word = rtf.mid(i, j - i);
-                qsizetype k = j;
-                if (k < n && (rtf[k] == '-' || std::isdigit(static_cast<unsigned char>(rtf[k])))) {
-                    ++k;
-                    while (k < n && std::isdigit(static_cast<unsigned char>(rtf[k])))
-                        ++k;
-                }
-                const bool hasParam = k > j;
-                const int param = hasParam ? rtf.mid(j, k - j).toInt() : 0;
-                if (k < n && rtf[k] == ' ')
-                    ++k;
-                i = k;
-                if (word == "par" || word == "line" || word == "sect" || word == "page") {
-                    put(QChar('\n'));
-                } else if (word == "tab") {
-                    put(QChar('\t'));
-                } else if (word == "u" && hasParam) {
-                    put(QChar(char16_t(param < 0 ? param + 65536 : param)));
-                    if (!st.skip)
-                        fallback = st.uc;
-                } else if (word == "uc") {
-                    st.uc = param;
-                } else if (const char16_t sym = symbolOf(word)) {
-                    put(QChar(sym));
-                } else {
-                    for (const char *s : skipped) {
-                        if (word == s)
-                            st.skip = true;
-                    }
-                }
-            } else {
-                ++i;   // other control symbols carry no text
+            } else if (alpha(c)) {
+                FWord.clear();
+                FWordLength = 0;
+                FHasParam = FNegative = false;
+                FMagnitude = 0;
+                FMode = Word;
+                addletter(c);
+            }
+            // other control symbols carry no text
+            return true;
+        case Hex:
+            // The two characters after \' are taken whatever they are.
+            FHex += c;
+            if (FHex.size() == 2) {
+                hexdone();
+                FMode = Text;
+            }
+            return true;
+        case Word:
+            if (alpha(c)) {
+                addletter(c);
+                return true;
+            }
+            if (c == '-' || digit(c)) {
+                FHasParam = true;
+                FNegative = c == '-';
+                FMagnitude = FNegative ? 0 : c - '0';
+                FMode = Param;
+                return true;
+            }
+            break;
+        case Param:
+            if (digit(c)) {
+                // Beyond the range of an int the parameter reads as 0; stop counting there.
+                if (FMagnitude <= Beyond)
+                    FMagnitude = FMagnitude * 10 + (c - '0');
+                return true;
+            }
+            break;
+        }
+        // The control word ends here; one blank after it belongs to it.
+        FMode = Text;
+        worddone();
+        return c == ' ';
+    }
+
+    void addletter(char c)
+    {
+        if (++FWordLength <= MaxWord)
+            FWord += c;
+    }
+
+    void hexdone()
+    {
+        bool ok = false;
+        const int v = FHex.toInt(&ok, 16);
+        if (ok)
+            put(cp1252(static_cast<unsigned char>(v)));
+    }
+
+    int param() const
+    {
+        const qint64 limit = FNegative ? Beyond : Beyond - 1;
+        if (FMagnitude > limit)
+            return 0;
+        return int(FNegative ? -FMagnitude : FMagnitude);
+    }
+
+    void worddone()
+    {
+        if (FWordLength > MaxWord)
+            return;   // no word we know
+        const QByteArray &word = FWord;
+        if (word == "par" || word == "line" || word == "sect" || word == "page") {
+            put(QChar('\n'));
+        } else if (word == "tab") {
+            put(QChar('\t'));
+        } else if (word == "u" && FHasParam) {
+            const int p = param();
+            put(QChar(char16_t(p < 0 ? p + 65536 : p)));
+            if (!quiet())
+                FFallback = st.uc;
+        } else if (word == "uc") {
+            if (FDeep == 0)
+                st.uc = param();
+        } else if (const char16_t sym = symbolOf(word)) {
+            put(QChar(sym));
+        } else if (FDeep == 0) {
+            static const char *const skipped[] = {
+                "fonttbl",   "colortbl",  "stylesheet", "info",       "pict",         "header",
+                "footer",    "headerl",   "headerr",    "footerl",    "footerr",      "object",
+                "listtable", "listoverridetable",       "rsidtbl",    "generator",    "themedata",
+                "colorschememapping",     "latentstyles", "datastore", "xmlnstbl",    "mmathPr",
+                "fldinst",   "bkmkstart", "bkmkend"};
+            for (const char *s : skipped) {
+                if (word == s)
+                    st.skip = true;
             }
         }
     }
-    // The closing paragraph mark of the last paragraph opens no new line.
-    if (out.endsWith(QLatin1Char('\n')))
-        out.chop(1);
-    return out;
+
+    static constexpr qint64 Beyond = qint64(1) << 31;
+
+    const qsizetype FCap;
+    QString FOut;
+    std::vector<State> FStack;
+    State st;
+    std::size_t FDeep = 0;   // groups open beyond MaxDepth
+    int FFallback = 0;
+    Mode FMode = Text;
+    QByteArray FHex;
+    QByteArray FWord;
+    int FWordLength = 0;
+    bool FHasParam = false, FNegative = false;
+    qint64 FMagnitude = 0;
+};
+
+// Credits come with the program, and rich text with a picture in it runs to tens of MB of
+// picture data, of which only the text is kept. Beyond the limit a file is refused unread.
+constexpr qint64 CreditsFileLimit = qint64(64) << 20;
+constexpr qsizetype CreditsTextLimit = qsizetype(1) << 20;
+
+// Fills the buffer, short only at the end of the file; -1 with errno on a failed read.
+qsizetype readpiece(int fd, char *buf, qsizetype size)
+{
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buf + got, std::size_t(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += qsizetype(n);
+    }
+    return got;
+}
+
+// A text cut short may end inside a character of UTF-8: it ends before that character.
+void dropcutcharacter(QByteArray &bytes)
+{
+    qsizetype lead = bytes.size() - 1;
+    while (lead >= 0 && bytes.size() - lead < 4 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0)
+        return;
+    const unsigned char b = static_cast<unsigned char>(bytes[lead]);
+    const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (bytes.size() - lead < length)
+        bytes.truncate(lead);
+}
+
+struct TCredits {
+    jy::TFileStatus status;
+    QString text;
+};
+
+// The credits file read a piece at a time: rich text through TRtfText, plain text up to
+// the text limit.
+TCredits readcredits(const QString &name)
+{
+    const jy::TOpenResult in = jy::openregular(name);
+    if (!in)
+        return {static_cast<const jy::TFileStatus &>(in), {}};
+    if (in.size > CreditsFileLimit)
+        return {{jy::TFileStatus::TooLarge, 0,
+                 QStringLiteral("too large (%1 bytes, more than %2)").arg(in.size).arg(CreditsFileLimit)},
+                {}};
+    const auto failed = [] { return TCredits{{jy::TFileStatus::Failed, errno, {}}, {}}; };
+    std::vector<char> buf(std::size_t(1) << 16);
+    qint64 left = CreditsFileLimit;   // also when the file grows while it is read
+    qsizetype n = readpiece(in.fd, buf.data(), qsizetype(buf.size()));
+    if (n < 0)
+        return failed();
+    if (QByteArrayView(buf.data(), n).startsWith("{\\rtf")) {
+        TRtfText rtf(CreditsTextLimit);
+        while (n > 0 && !rtf.full()) {
+            rtf.feed(buf.data(), n);
+            left -= n;
+            n = readpiece(in.fd, buf.data(), qsizetype(std::min<qint64>(left, qint64(buf.size()))));
+            if (n < 0)
+                return failed();
+        }
+        return {{}, rtf.finish()};
+    }
+    QByteArray plain;
+    bool cutshort = false;
+    while (n > 0) {
+        const qsizetype room = CreditsTextLimit - plain.size();
+        plain.append(buf.data(), std::min(n, room));
+        if (n > room) {
+            cutshort = true;
+            break;
+        }
+        left -= n;
+        n = readpiece(in.fd, buf.data(), qsizetype(std::min<qint64>(left, qint64(buf.size()))));
+        if (n < 0)
+            return failed();
+    }
+    if (cutshort)
+        dropcutcharacter(plain);
+    return {{}, decodePlain(plain)};
 }
 
 QString cut(const QString &s) { return s.left(ShortStringCapacity); }
@@ -422,18 +627,17 @@ void TJyAppBase::B_CreditsClick()
 {
     ContinueTimer->stop();
     const QString name = JyCreditsFileName();
-    // Only a regular file of a sane size is read: a FIFO would hold the splash, a huge file
-    // would fill the memory.
-    const jy::TReadResult in = jy::readregular(name);
-    if (!in) {
+    // Only a regular file is read, a piece at a time: a FIFO would hold the splash, and
+    // what is kept of a large one stays small.
+    const TCredits in = readcredits(name);
+    if (in.status.status != jy::TFileStatus::Ok) {
         QString text = QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(name));
-        if (in.status == jy::TReadResult::NotRegular || in.status == jy::TReadResult::TooLarge)
-            text += QStringLiteral(": ") + in.reason;
+        if (in.status.status == jy::TFileStatus::NotRegular || in.status.status == jy::TFileStatus::TooLarge)
+            text += QStringLiteral(": ") + in.status.reason;
         jy::ShowMessage(text);
         return;
     }
-    const QByteArray &bytes = in.bytes;
-    Credits->setPlainText(isRtf(bytes) ? rtfToText(bytes) : decodePlain(bytes));
+    Credits->setPlainText(in.text);
     PageControl1->setCurrentWidget(CreditTab);
 }
 

@@ -52,6 +52,14 @@ void fitbuttons(std::initializer_list<QPushButton *> buttons)
         b->setFont(f);
 }
 
+// The block list keeps the box's width: its face is fitted to the items of the keyboard
+// type, from the window's font each time, as the items change with the type.
+void fitblocklist(QComboBox *list)
+{
+    list->setFont(QFont());
+    jy::FitComboBox(list);
+}
+
 } // namespace
 
 TDownloadf::TDownloadf(TesselState &state, TComNumberF &comnumber, QWidget *parent)
@@ -294,6 +302,7 @@ void TDownloadf::FormShow()
     }
     ComboBox1->setCurrentIndex(index < ComboBox1->count() ? index : -1);
     transfer.itemindex = ComboBox1->currentIndex();
+    fitblocklist(ComboBox1);
 }
 
 void TDownloadf::showEvent(QShowEvent *event)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -227,6 +228,18 @@ TEST_F(JyAppTest, CreditsTextPlainAndRich)
          "{\\*\\generator Riched20;}\\viewkind4\\uc1\\pard\\cf1\\b\\f0\\fs20 Tessel\\b0\\par\n"
          "Written by \\'c9mile\\tab and \\u8364?co.\\par\n{\\i Thanks} to \\{all\\}\\par\n}",
          QString::fromUtf8("Tessel\nWritten by Émile\tand €co.\nThanks to {all}")},
+        {"pictures and destinations dropped",
+         "{\\rtf1{\\*\\panose 020b}A{\\pict\\pngblip\\picw2 89504e47{\\*\\blipuid 0a}0d0a}B"
+         "{\\header H}{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt C}}\\par}",
+         "ABC"},
+        {"unicode fallbacks",
+         "{\\rtf1\\uc2 \\u8212--x\\uc0\\u8364 y{\\uc1\\u-3999?}\\u8212-\\u8211\\'96z}",
+         QString::fromUtf8("—x€y\uf061—-––z")},
+        {"symbols and escapes", "{\\rtf1 a\\~b\\_c\\-d\\\\e\\\nf\\emdash\\bullet g\\lquote\\rdblquote}",
+         QString::fromUtf8("a b-cd\\e\nf—•g‘”")},
+        {"cut short in a control word", "{\\rtf1 tail\\pa", "tail"},
+        {"cut short in a hexadecimal character", "{\\rtf1 tail\\'e", QStringLiteral("tail") + QChar(0x0E)},
+        {"cut short after a backslash", "{\\rtf1 tail\\", "tail"},
     };
     for (const Case &c : cases) {
         writeCredits(c.file);
@@ -236,6 +249,62 @@ TEST_F(JyAppTest, CreditsTextPlainAndRich)
         EXPECT_TRUE(form.Credits->isReadOnly());
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// Rich text with a picture in it runs to tens of MB of picture data; its text shows, also
+// where a control word lies across the pieces that the file is read in (64 KiB).
+TEST_F(JyAppTest, CreditsWithLargePicturesShowTheirText)
+{
+    const QByteArray head = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0 Tessel\\par"
+                            "{\\pict\\pngblip\\picw640\\pich480\\picscalex100 ";
+    const QByteArray line = QByteArray("89504e470d0a1a0a0000000d49484452").repeated(4) + "\r\n";
+    const QByteArray tail = "}\\u8364?\\'93x\\'94\\par{\\i with} thanks\\par}";
+    const QString shown = QString::fromUtf8("Tessel\n€“x”\nwith thanks");
+    struct Case {
+        QString name;
+        qsizetype size;   // of the whole file
+    };
+    std::vector<Case> cases{{"1.2 MB", 1'200'120}, {"40 MB", 40'000'000}};
+    for (int k = 0; k <= 12; ++k)
+        cases.push_back({QStringLiteral("text at %1 before a piece ends").arg(k), 65536 - k + qsizetype(tail.size()) - 1});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QByteArray picture = line.repeated((c.size - head.size() - tail.size()) / line.size() + 1);
+        picture.truncate(c.size - head.size() - tail.size());
+        writeCredits(head + picture + tail);
+        ASSERT_EQ(QFileInfo(dir.filePath("tessel.crd")).size(), c.size);
+        messages.clear();
+        TJyApp form;
+        click(form.B_Credits);
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0].toStdString());
+        EXPECT_EQ(form.PageControl1->currentWidget(), form.CreditTab);
+        EXPECT_EQ(form.Credits->toPlainText(), shown);
+    }
+}
+
+// The text kept of a credits file is bounded: its first MiB shows, and a character of
+// UTF-8 that the limit cuts is left out whole.
+TEST_F(JyAppTest, CreditsBeyondTheTextLimitShowTheirBeginning)
+{
+    const qsizetype limit = qsizetype(1) << 20;
+    const QByteArray e = QString::fromUtf8("é").toUtf8();
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QString shown;
+    } cases[] = {
+        {"plain text of 2 MiB", "a" + e.repeated(limit), "a" + QString::fromUtf8("é").repeated(limit / 2 - 1)},
+        {"rich text of 3 MiB", "{\\rtf1 " + QByteArray(3 * limit, 'x') + "}", QString(limit, QChar('x'))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCredits(c.file);
+        messages.clear();
+        TJyApp form;
+        click(form.B_Credits);
+        EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0].toStdString());
+        EXPECT_TRUE(form.Credits->toPlainText() == c.shown) << form.Credits->toPlainText().size();
+    }
 }
 
 TEST_F(JyAppTest, CreditsFileGoneWhenPressed)
@@ -253,8 +322,8 @@ TEST_F(JyAppTest, CreditsFileGoneWhenPressed)
     EXPECT_TRUE(form.isVisible());
 }
 
-// The credits of the start-up splash are read whole: a FIFO is never waited in and a file
-// far larger than any credits is not read; each says so and the splash goes on.
+// A FIFO under the credits' name is never waited in and a file far larger than any credits
+// is not read; each says so and the splash goes on.
 TEST_F(JyAppTest, CreditsThatAreNoRegularFileOrTooLargeAreRefusedUnread)
 {
     const QString name = dir.filePath("tessel.crd");
@@ -271,7 +340,7 @@ TEST_F(JyAppTest, CreditsThatAreNoRegularFileOrTooLargeAreRefusedUnread)
         } else {
             writeCredits("Thanks to all.");
             ASSERT_TRUE(QFile::resize(name, huge));
-            why = QStringLiteral("too large (%1 bytes, more than 1048576)").arg(huge);
+            why = QStringLiteral("too large (%1 bytes, more than 67108864)").arg(huge);
         }
         messages.clear();
         TJyApp3 form;

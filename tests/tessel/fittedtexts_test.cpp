@@ -11,6 +11,7 @@
 #include "gridroom.h"
 #include "timecode.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -18,9 +19,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -150,9 +154,11 @@ TEST(FittedDialogs, KeypadEntryAndLevelFitAtTheFormsSize)
     EXPECT_LE(QFontMetrics(level.Level->font()).horizontalAdvance(level.Level->text()), level.Level->width() - 8);
 }
 
-// The Connect window's buttons leave the style's margins free on both sides of their
-// texts, in either sans-serif face and at the sizes a desktop may give.
-TEST(FittedDialogs, ConnectButtonsKeepTheirMargins)
+namespace {
+
+// The Connect window of the keyboard type shown in either sans-serif face at the sizes a
+// desktop may give; the box around its list and buttons keeps the form's size in each.
+void inEachConnectFace(int kbdtype, const std::function<void(TDownloadf &)> &check)
 {
     for (const char *family : {"DejaVu Sans", "Liberation Sans"}) {
         if (!QFontDatabase::hasFamily(family)) {
@@ -162,22 +168,56 @@ TEST(FittedDialogs, ConnectButtonsKeepTheirMargins)
         for (int px : {11, 12, 13, 16}) {
             SCOPED_TRACE(testing::Message() << family << " " << px << "px");
             TesselState st;
+            st.kbdsettings.setKbdtype(kbdtype);
             TComNumberF chooser;
             TDownloadf w(st, chooser);
             QFont f(family);
             f.setPixelSize(px);
             w.setFont(f);
             w.show();
-            for (QPushButton *b : {w.Setkey, w.Loadkey, w.verifykey}) {
-                const QFontMetrics fm(b->font());
-                QStyleOptionButton opt;
-                opt.initFrom(b);
-                const QSize needed = b->style()->sizeFromContents(
-                    QStyle::CT_PushButton, &opt, QSize(fm.horizontalAdvance(b->text()), fm.height()), b);
-                EXPECT_LE(needed.width(), b->width()) << b->text().toStdString();
-                EXPECT_LE(needed.height(), b->height()) << b->text().toStdString();
-            }
+            check(w);
             EXPECT_EQ(w.Keyboad->size(), QSize(105, 145));
         }
+    }
+}
+
+} // namespace
+
+// The Connect window's buttons leave the style's margins free on both sides of their
+// texts.
+TEST(FittedDialogs, ConnectButtonsKeepTheirMargins)
+{
+    inEachConnectFace(0, [](TDownloadf &w) {
+        for (QPushButton *b : {w.Setkey, w.Loadkey, w.verifykey}) {
+            const QFontMetrics fm(b->font());
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            const QSize needed = b->style()->sizeFromContents(
+                QStyle::CT_PushButton, &opt, QSize(fm.horizontalAdvance(b->text()), fm.height()), b);
+            EXPECT_LE(needed.width(), b->width()) << b->text().toStdString();
+            EXPECT_LE(needed.height(), b->height()) << b->text().toStdString();
+        }
+    });
+}
+
+// The Connect window's block list shows each block's name whole in its field, for either
+// keyboard type.
+TEST(FittedDialogs, ConnectBlockListShowsItsItemsWhole)
+{
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "keyboard type " << type);
+        inEachConnectFace(type, [type](TDownloadf &w) {
+            QComboBox *list = w.ComboBox1;
+            ASSERT_EQ(list->count(), type == 0 ? 9 : 6);
+            // The label draws the chosen item one pixel in from each side of the field.
+            QStyleOptionComboBox opt;
+            opt.initFrom(list);
+            opt.frame = list->hasFrame();
+            const QRect field =
+                list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+            const QFontMetrics fm(list->font());
+            for (int i = 0; i < list->count(); ++i)
+                EXPECT_LE(fm.horizontalAdvance(list->itemText(i)), field.width() - 2) << list->itemText(i).toStdString();
+        });
     }
 }
