@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 #include <memory>
-#include <optional>
 
 #include "JyAppU.h"
 #include "comnumberu.h"
@@ -38,15 +37,11 @@ int DownloadStart(const QStringList &args, const TDownloadStartup &startup)
     JySetCompiledVersion(DownloadProgramName(), DownloadProgramVersion());
 
     // Held until the program ends; a lock left by a program that died is taken over.
-    // What is no program's lock (a FIFO, a huge file) is not read: no lock then.
-    std::optional<QLockFile> lock;
-    if (!jy::holdsnolock(DownloadLockFileName())) {
-        lock.emplace(DownloadLockFileName());
-        lock->setStaleLockTime(0);
-    }
+    QLockFile lock(DownloadLockFileName());
+    lock.setStaleLockTime(0);
     // Only a lock held by another instance ends the start; a runtime folder that
     // cannot take the file does not keep the program from running.
-    if (lock && !lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
+    if (jy::takelock(lock) == jy::TLockTake::Held) {
         jy::MessageBox(QStringLiteral("The server is already running."), QStringLiteral("Jy Download"));
         return 0;
     }

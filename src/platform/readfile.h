@@ -6,6 +6,8 @@
 #include <QString>
 #include <utility>
 
+class QLockFile;
+
 namespace jy {
 
 // How a read or an open of a file went.
@@ -58,9 +60,17 @@ bool existsnotregular(const QString &path);
 // folder): "<path> is not a regular file", the path in the system's separators.
 QString notregulartext(const QString &path);
 
-// True when what lies under a lock file's name is no program's lock: not a regular file,
-// or far larger than any lock. Taking such a lock would read it, and a FIFO there holds
-// the reader for ever; the program then runs without a lock, as when none can be made.
-bool holdsnolock(const QString &path);
+// How taking a program's single-instance lock went.
+enum class TLockTake {
+    Taken,    // the lock is held until it is unlocked or the process ends
+    Held,     // another running copy holds it
+    NoLock,   // no lock can be made under the name
+};
+
+// Takes the lock at once. A lock is read to tell a running copy from a stale lock, so what
+// lies under its name that no lock can be (anything but a regular file, or one far larger
+// than any lock) is removed first, unread: a link as the link itself, a folder only when
+// empty. NoLock when it cannot be removed or the folder cannot take the file.
+TLockTake takelock(QLockFile &lock);
 
 } // namespace jy

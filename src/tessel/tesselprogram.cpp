@@ -48,18 +48,14 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
         dir = QDir::tempPath();
     QDir().mkpath(dir);
     const QString lockpath = QDir(dir).filePath(QStringLiteral("tessel"));
-    // A lock is read to tell a running copy from a stale lock; what is no copy's lock is
-    // not read.
-    if (!jy::holdsnolock(lockpath))
-        lock = std::make_unique<QLockFile>(lockpath);
-    if (lock && !lock->tryLock(0)) {
-        const bool running = lock->error() == QLockFile::LockFailedError;
+    lock = std::make_unique<QLockFile>(lockpath);
+    const jy::TLockTake taken = jy::takelock(*lock);
+    if (taken != jy::TLockTake::Taken)
         lock.reset();
-        // A folder that cannot take the lock file does not keep the program from running.
-        if (running) {
-            jy::MessageBox(QStringLiteral("The Tessel driver is already running."), QStringLiteral("TESSEL"));
-            return false;
-        }
+    // A folder that cannot take the lock file does not keep the program from running.
+    if (taken == jy::TLockTake::Held) {
+        jy::MessageBox(QStringLiteral("The Tessel driver is already running."), QStringLiteral("TESSEL"));
+        return false;
     }
 
     SetTesselVersion();

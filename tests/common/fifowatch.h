@@ -1,7 +1,8 @@
 #pragma once
 // A FIFO under a file's name, watched: should the code under test wait in it for a writer,
 // the watch lets it go after `patience` (it opens the other end, writes `feed` and closes
-// it), so the test fails on `released` instead of hanging.
+// it), so the test fails on `released` instead of hanging. Only that FIFO is let go: what
+// the code under test puts in its place is left alone.
 
 #include <QByteArray>
 #include <QFile>
@@ -23,7 +24,7 @@ public:
                         QByteArray feed = {})
         : m_path(QFile::encodeName(path)), m_feed(std::move(feed))
     {
-        made = ::mkfifo(m_path.constData(), 0600) == 0;
+        made = ::mkfifo(m_path.constData(), 0600) == 0 && ::lstat(m_path.constData(), &m_made) == 0;
         if (made)
             m_thread = std::thread([this, patience] { watch(patience); });
     }
@@ -64,9 +65,13 @@ private:
             g.unlock();
             const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
-                released = true;
-                // A short write lets the reader go all the same.
-                [[maybe_unused]] const ssize_t n = ::write(fd, m_feed.constData(), std::size_t(m_feed.size()));
+                struct stat st {};
+                if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && st.st_dev == m_made.st_dev
+                    && st.st_ino == m_made.st_ino) {
+                    released = true;
+                    // A short write lets the reader go all the same.
+                    [[maybe_unused]] const ssize_t n = ::write(fd, m_feed.constData(), std::size_t(m_feed.size()));
+                }
                 ::close(fd);
             }
             g.lock();
@@ -75,6 +80,7 @@ private:
     }
 
     QByteArray m_path, m_feed;
+    struct stat m_made {};
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;

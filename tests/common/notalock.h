@@ -1,12 +1,14 @@
 #pragma once
-// What may lie under a lock file's name that no running copy made: a FIFO (watched, so a
-// start that waits in it fails instead of hanging) or a sparse 4 GiB file. Removed again
-// when the case ends.
+// What may lie under a lock file's name that no running copy made and that no lock can be:
+// a FIFO (watched, so a start that waits in it fails instead of hanging), a sparse 4 GiB
+// file, an empty folder, a link to a FIFO. Removed again when the case ends.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QString>
 #include <memory>
 
@@ -14,43 +16,57 @@
 
 class TNotALock {
 public:
-    static constexpr const char *kinds[] = {"FIFO", "4 GiB file"};
+    static constexpr const char *kinds[] = {"FIFO", "4 GiB file", "empty folder", "link to a FIFO"};
     static constexpr qint64 huge = qint64(4) << 30;
 
-    TNotALock(const QString &path, const char *kind) : m_path(path)
+    TNotALock(const QString &path, const char *kind) : m_path(path), m_kind(kind)
     {
-        if (QByteArray(kind) == "FIFO") {
-            m_fifo = std::make_unique<TFifoWatch>(path);
-            made = m_fifo->made;
-            return;
+        if (m_kind == "FIFO" || m_kind == "link to a FIFO") {
+            m_fifo = std::make_unique<TFifoWatch>(m_kind == "FIFO" ? m_path : target());
+            made = m_fifo->made && (m_kind == "FIFO" || QFile::link(target(), m_path));
+        } else if (m_kind == "empty folder") {
+            made = QDir().mkdir(m_path);
+        } else {
+            QFile f(m_path);
+            made = f.open(QIODevice::WriteOnly) && f.write("12345\nprogram\n") > 0;
+            f.close();
+            made = made && QFile::resize(m_path, huge);
         }
-        QFile f(path);
-        made = f.open(QIODevice::WriteOnly) && f.write("12345\nprogram\n") > 0;
-        f.close();
-        made = made && QFile::resize(path, huge);
     }
     ~TNotALock()
     {
         m_fifo.reset();
-        QFile::remove(m_path);
+        if (!QFile::remove(m_path))
+            QDir().rmdir(m_path);
+        QFile::remove(target());
     }
     TNotALock(const TNotALock &) = delete;
     TNotALock &operator=(const TNotALock &) = delete;
 
-    // Nothing waited in it, nothing replaced or cut it.
-    void expectUntouched() const
+    // A lock of a running copy has taken its place, which a second lock on the name cannot
+    // take; nothing waited in the FIFO, and a link went as the link, its FIFO stays.
+    void expectALockInItsPlace() const
     {
         if (m_fifo) {
             EXPECT_FALSE(m_fifo->released);
-            EXPECT_TRUE(m_fifo->stillfifo());
-        } else {
-            EXPECT_EQ(QFileInfo(m_path).size(), huge);
         }
+        if (m_kind == "link to a FIFO") {
+            EXPECT_TRUE(m_fifo->stillfifo());
+        }
+        // Only what looks like a lock is tried: the try reads it.
+        const QFileInfo lock(m_path);
+        ASSERT_TRUE(lock.isFile() && !lock.isSymLink() && lock.size() < 4096) << "no lock in its place";
+        QLockFile second(m_path);
+        EXPECT_FALSE(second.tryLock(0));
+        EXPECT_EQ(second.error(), QLockFile::LockFailedError);
     }
 
     bool made = false;
 
 private:
+    QString target() const { return m_path + QStringLiteral("-fifo"); }
+
     QString m_path;
+    QByteArray m_kind;
     std::unique_ptr<TFifoWatch> m_fifo;
 };

@@ -298,40 +298,52 @@ TEST_F(DownloadWindowTest, SecondInstanceShowsItsMessageOnly)
     EXPECT_FALSE(QFile::exists(exedir + "download.ini"));
 }
 
-// Something under the lock's name that no running downloader made: neither waited in nor
-// read whole; the program starts and leaves it as it is.
-TEST_F(DownloadWindowTest, ALockNameHoldingNoLockDoesNotHoldTheStart)
+// A second downloader in a process of its own on the runtime folder: what it showed.
+QString secondDownloader(const QString &runtime)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    p.setProcessEnvironment(env);
+    p.start(DOWNLOAD_PROBE, {});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// Something under the lock's name that no running downloader made and no lock can be is
+// neither waited in nor read whole: a real lock takes its place, and a second downloader
+// says the first is running. What cannot be removed leaves both running without a lock.
+TEST_F(DownloadWindowTest, ALockNameHoldingNoLockGivesWayToARealLock)
 {
     for (const char *kind : TNotALock::kinds) {
         SCOPED_TRACE(kind);
         const TNotALock notlock(DownloadLockFileName(), kind);
         ASSERT_TRUE(notlock.made);
         boxes.clear();
-        bool ran = false;
-        EXPECT_EQ(startup([&](TZoRozuraziF &) { ran = true; }), 0);
-        EXPECT_TRUE(ran);
+        QString second;
+        EXPECT_EQ(startup([&](TZoRozuraziF &) {
+                      notlock.expectALockInItsPlace();
+                      second = secondDownloader(runtime.path());
+                  }),
+                  0);
+        EXPECT_EQ(second, "message|The server is already running.|Jy Download\n");
         EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
-        notlock.expectUntouched();
     }
+    ASSERT_TRUE(QDir(runtime.path()).mkpath("OneCopyZorozurazi/kept"));
+    QString second = "<not run>";
+    EXPECT_EQ(startup([&](TZoRozuraziF &) { second = secondDownloader(runtime.path()); }), 0);
+    EXPECT_EQ(second, "splash\n");
+    EXPECT_TRUE(QFileInfo(DownloadLockFileName() + "/kept").isDir());
 }
 
 TEST_F(DownloadWindowTest, SecondInstanceInAProcessOfItsOwn)
 {
-    auto probe = [&] {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        p.setProcessEnvironment(env);
-        p.start(DOWNLOAD_PROBE, {});
-        EXPECT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 0);
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
-    };
     QString whileRunning;
-    startup([&](TZoRozuraziF &) { whileRunning = probe(); });
+    startup([&](TZoRozuraziF &) { whileRunning = secondDownloader(runtime.path()); });
     EXPECT_EQ(whileRunning, "message|The server is already running.|Jy Download\n");
     // Once the first has ended, the next one starts (and quits at its splash).
-    EXPECT_EQ(probe(), "splash\n");
+    EXPECT_EQ(secondDownloader(runtime.path()), "splash\n");
 }
 
 TEST_F(DownloadWindowTest, QuitOnTheSplashCreatesNoWindow)

@@ -117,4 +117,27 @@ TEST_F(ReadFileTest, OpenGivesABlockingDescriptorOfARegularFileOnly)
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
+// A file longer than its size said at the open (one that grows while it is read; a file of
+// the system's own, whose size reads 0) is refused once it passes the limit, and nothing of
+// it is handed over as read; within the limit it comes whole.
+TEST_F(ReadFileTest, AFileThatPassesTheLimitWhileItIsReadIsRefused)
+{
+    const char *maps = "/proc/self/maps";
+    struct stat st {};
+    ASSERT_EQ(::stat(maps, &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(st.st_size, 0);
+    const qint64 limit = 64;
+    const jy::TReadResult r = jy::readregular(QString::fromLatin1(maps), -1, limit);
+    EXPECT_EQ(r.status, jy::TReadResult::TooLarge);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.bytes.isEmpty());
+    EXPECT_GT(r.size, limit);
+
+    const jy::TReadResult whole = jy::readregular(QString::fromLatin1(maps));
+    EXPECT_TRUE(whole);
+    EXPECT_GT(whole.bytes.size(), limit);
+    EXPECT_TRUE(whole.bytes.endsWith('\n'));
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "downloadu.h"
 #include "fifowatch.h"
 #include "notalock.h"
+#include "kbdimages.h"
 #include "kbdsim.h"
 #include "programfolder.h"
 #include "windowtitle.h"
@@ -115,18 +116,27 @@ TEST_F(StartTest, ASecondInstanceEndsAndTheFirstKeepsItsPortAndFiles)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sim.frames.isEmpty(); }, 5000));
 }
 
-// A lock that cannot be made at all (the runtime folder cannot take the file) is no
-// running copy: the program starts without it.
+// A lock that cannot be made at all (the runtime folder cannot take the file, or what
+// lies under the lock's name is no lock and cannot be removed) is no running copy: the
+// program starts without it and leaves what is there as it is.
 TEST_F(StartTest, ALockThatCannotBeMadeDoesNotKeepTheProgramFromStarting)
 {
     ProgramFolder::write(lockdir.filePath("file"), "not a folder");
-    TTesselStartOptions o = options();
-    o.lockDir = lockdir.filePath("file/run");
-    TTesselProgram p;
-    ASSERT_TRUE(p.start({"tessel"}, o));
-    EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
-    EXPECT_TRUE(p.za422ridf);
-    EXPECT_EQ(splashes, 1);
+    ASSERT_TRUE(QDir(lockdir.path()).mkpath("full/tessel"));
+    ProgramFolder::write(lockdir.filePath("full/tessel/kept"), "kept");
+    for (const char *dir : {"file/run", "full"}) {
+        SCOPED_TRACE(dir);
+        TTesselStartOptions o = options();
+        o.lockDir = lockdir.filePath(dir);
+        folder.messages.clear();
+        TTesselProgram p;
+        ASSERT_TRUE(p.start({"tessel"}, o));
+        EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
+        EXPECT_TRUE(p.za422ridf);
+        EXPECT_FALSE(p.lock);
+    }
+    EXPECT_EQ(splashes, 2);
+    EXPECT_EQ(ProgramFolder::read(lockdir.filePath("full/tessel/kept")), "kept");
 }
 
 // The start-up marks caption the messages; no window shows them in its title, and the
@@ -327,22 +337,46 @@ TEST_F(StartTest, ASettingsRecordThatIsNoRegularFileDoesNotHoldTheStartUp)
     }
 }
 
-// Something under the lock's name that no running copy made: neither waited in nor read
-// whole; the program starts and leaves it as it is.
-TEST_F(StartTest, ALockNameHoldingNoLockDoesNotHoldTheStart)
+// Something under the lock's name that no running copy made and no lock can be is neither
+// waited in nor read whole: a real lock takes its place. A second copy from the same folder
+// then says the first is running, so it never saves its own image of the key file over the
+// first's changes.
+TEST_F(StartTest, ALockNameHoldingNoLockGivesWayToARealLock)
 {
+    const QString keys = folder.path("keys.bin");
     for (const char *kind : TNotALock::kinds) {
         SCOPED_TRACE(kind);
+        ProgramFolder::write(keys, QByteArray(484, 0));
         const TNotALock notlock(lockdir.filePath("tessel"), kind);
         ASSERT_TRUE(notlock.made);
         folder.messages.clear();
-        {
-            TTesselProgram p;
-            ASSERT_TRUE(p.start({"tessel"}, options()));
-            EXPECT_TRUE(p.za422ridf);
-            EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
-        }
-        notlock.expectUntouched();
+        splashes = 0;
+        TTesselProgram first;
+        ASSERT_TRUE(first.start({"tessel"}, options()));
+        first.za422ridf->show();
+        folder.files.push_back(keys);
+        first.za422ridf->Open1Click();
+        EXPECT_EQ(first.state.kbdsettings.curfile(), keys);
+        EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
+        notlock.expectALockInItsPlace();
+
+        TTesselProgram second;
+        EXPECT_FALSE(second.start({"tessel"}, options()));
+        EXPECT_FALSE(second.za422ridf);
+        EXPECT_EQ(splashes, 1);
+        ASSERT_EQ(folder.messages.size(), 1);
+        EXPECT_EQ(folder.messages[0].text, "The Tessel driver is already running.");
+        EXPECT_EQ(folder.messages[0].caption, "TESSEL");
+
+        // Set > ZK/QK Macro > B to 22 in the first, and Save: the file holds the first's work.
+        JyDlgHooks().entry = [](int, const QString &, const QString &, const QString &, QString &value) {
+            value = "22";
+            return 1;
+        };
+        first.za422ridf->Macro[1]->trigger();
+        JyDlgHooks().entry = nullptr;
+        EXPECT_EQ(first.za422ridf->Save1Click(), Tza422ridf::TSave::Saved);
+        EXPECT_EQ(ProgramFolder::read(keys).mid(TMachineKbd::macrosOffset, 3), QByteArray("\0\x16\0", 3));
     }
 }
 
