@@ -63,6 +63,11 @@ bool clearlockname(const QByteArray &name)
 
 } // namespace
 
+TFileStatus toolargestatus(qint64 size, qint64 limit)
+{
+    return {TFileStatus::TooLarge, 0, QStringLiteral("too large (%1 bytes, more than %2)").arg(size).arg(limit)};
+}
+
 TLockTake takelock(QLockFile &lock)
 {
     if (!clearlockname(QFile::encodeName(lock.fileName())))
@@ -146,8 +151,7 @@ TReadResult readregular(const QString &path, qint64 maxBytes, qint64 limit)
         return readfailed(file);
     const int fd = file.fd;
     const auto toolarge = [&](qint64 size) {
-        TReadResult f = readfailed(
-            {TFileStatus::TooLarge, 0, QStringLiteral("too large (%1 bytes, more than %2)").arg(size).arg(limit)});
+        TReadResult f = readfailed(toolargestatus(size, limit));
         f.size = size;
         return f;
     };

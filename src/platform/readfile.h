@@ -60,6 +60,10 @@ bool existsnotregular(const QString &path);
 // folder): "<path> is not a regular file", the path in the system's separators.
 QString notregulartext(const QString &path);
 
+// The status of a file refused for its size: TooLarge, with "too large (<size> bytes, more
+// than <limit>)" for its reason.
+TFileStatus toolargestatus(qint64 size, qint64 limit);
+
 // How taking a program's single-instance lock went.
 enum class TLockTake {
     Taken,    // the lock is held until it is unlocked or the process ends

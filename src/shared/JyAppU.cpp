@@ -351,9 +351,7 @@ TCredits readcredits(const QString &name)
     if (!in)
         return {static_cast<const jy::TFileStatus &>(in), {}};
     if (in.size > CreditsFileLimit)
-        return {{jy::TFileStatus::TooLarge, 0,
-                 QStringLiteral("too large (%1 bytes, more than %2)").arg(in.size).arg(CreditsFileLimit)},
-                {}};
+        return {jy::toolargestatus(in.size, CreditsFileLimit), {}};
     const auto failed = [] { return TCredits{{jy::TFileStatus::Failed, errno, {}}, {}}; };
     std::vector<char> buf(std::size_t(1) << 16);
     qint64 left = CreditsFileLimit;   // also when the file grows while it is read
