@@ -2,8 +2,9 @@
 // simulated loader: what it costs while nothing happens. Prints, for the idle time
 // (default 10 s), the timer events the process received, its CPU time in clock ticks
 // and its voluntary context switches (the wake-ups), and whether the window's tick is
-// at rest; then the same for a send of 2 pages, to show that the tick runs while there
-// is something to do.
+// at rest; then the same with the device unplugged, and whether the port was let go and
+// opens again once it is back; then a send of 2 pages, to show that the tick runs while
+// there is something to do.
 //
 //   bench_idletick [seconds]
 
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -102,6 +104,25 @@ int main(int argc, char **argv)
     print("idle", seconds, TUsage::now(app) - before, w.transfer.timerActive());
     std::printf("idle_labels=%s|%s\n", qPrintable(w.Label1->text()), qPrintable(w.Label2->text()));
 
+    // The device unplugged while the window is idle: the port is let go and the window
+    // rests again; plugged in again, the Com button opens it.
+    sim.unplug();
+    wait(app, 500);
+    before = TUsage::now(app);
+    wait(app, seconds * 1000);
+    print("unplugged", seconds, TUsage::now(app) - before, w.transfer.timerActive());
+    const bool unplugged = !w.serial.IsOpen();
+    std::printf("unplugged_port_open=%s\nunplugged_selcom=%s\n", unplugged ? "no" : "yes",
+                qPrintable(w.Selcom->text()));
+    sim.replug();
+    qputenv("JY_COM9", QFile::encodeName(sim.slavePath()));
+    TComNumberF::ShowHook() = [](TComNumberF &c) {
+        c.ComboBox1->setEditText(QStringLiteral("COM9"));
+        c.done(1);
+    };
+    w.SelcomClick();
+    std::printf("replugged_port_open=%s\n", w.serial.IsOpen() ? "yes" : "no");
+
     // A short send, for comparison: the tick runs while it has something to do.
     w.product->setCurrentIndex(0);
     state.settings.setPagecount(2);
@@ -120,5 +141,5 @@ int main(int argc, char **argv)
     wait(app, 100);   // the tick that comes to rest
     print("send", double(clock.elapsed()) / 1000.0, TUsage::now(app) - before, w.transfer.timerActive());
     std::printf("send_tick_ran=%s\nsend_result=%s\n", runningDuring ? "yes" : "no", qPrintable(w.uMessage->text()));
-    return w.uMessage->text() == QLatin1String("Finished") ? 0 : 1;
+    return w.uMessage->text() == QLatin1String("Finished") && unplugged ? 0 : 1;
 }

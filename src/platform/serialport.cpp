@@ -1,12 +1,21 @@
 #include "serialport.h"
 
+#include "readfile.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <map>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace jy {
 
@@ -41,7 +50,87 @@ QString canonical(const QString &path)
     return c.isEmpty() ? path : c;
 }
 
+// The pid a lock file names: ASCII digits after blanks, ended by the file's end, a
+// newline or blanks (the UUCP form, and Qt's own "pid\nname\nhost..."), else the old
+// 4-byte binary form. 0 when it names none.
+qint64 lockpid(const QByteArray &bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t'))
+        ++i;
+    qsizetype j = i;
+    while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9')
+        ++j;
+    qsizetype k = j;
+    while (k < bytes.size() && (bytes[k] == ' ' || bytes[k] == '\t' || bytes[k] == '\r'))
+        ++k;
+    if (j > i && j - i <= 10 && (k == bytes.size() || bytes[k] == '\n')) {
+        const qint64 pid = bytes.mid(i, j - i).toLongLong();
+        return pid <= INT_MAX ? pid : 0;
+    }
+    if (bytes.size() == 4) {
+        std::int32_t pid = 0;
+        std::memcpy(&pid, bytes.constData(), sizeof pid);
+        return pid > 0 ? pid : 0;
+    }
+    return 0;
+}
+
+bool running(qint64 pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
+
+// Qt's lock reads a lock file that names no program as stale whenever the pid's process
+// has another name, and rewrites it: a terminal program's lock would be taken over. So a
+// lock of a running program other than this one refuses the port here; one of a dead
+// program is left for Qt to take. What lies there is read a few bytes at most, and
+// anything that holds no lock refuses the port too: Qt would wait in a FIFO for ever
+// and read a huge file whole. Returns why the port is refused, or nothing.
+QString lockrefusal(const QString &device)
+{
+    QStringList paths{SerialLockFile(device)};
+    // A link's target is the name other programs lock the device by.
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (!target.isEmpty() && target != device)
+        paths << SerialLockFile(target);
+    for (const QString &path : paths) {
+        if (path.isEmpty())
+            continue;
+        if (holdsnolock(path)) {
+            const QString what = existsnotregular(path) ? notregulartext(path)
+                                                        : QStringLiteral("%1 is too large for a lock file").arg(path);
+            return QStringLiteral("%1: %2").arg(device, what);
+        }
+        const TReadResult lock = readregular(path, 64);
+        if (!lock)
+            continue;
+        const qint64 pid = lockpid(lock.bytes);
+        if (pid > 0 && pid != qint64(::getpid()) && running(pid))
+            return QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(device).arg(pid).arg(path);
+    }
+    return {};
+}
+
 } // namespace
+
+QString SerialLockFile(const QString &device)
+{
+    // As Qt names it: the device's path without "/dev/", each '/' made '_'.
+    const bool path = device.startsWith(QLatin1Char('/')) || device.startsWith(QLatin1String("./")) ||
+                      device.startsWith(QLatin1String("../"));
+    QString name = path ? device : QStringLiteral("/dev/") + device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString file = QStringLiteral("/LCK..") + name;
+    const QStringList folders{QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+                              QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+                              QDir::tempPath()};
+    for (const QString &folder : folders) {
+        const QFileInfo info(folder);
+        if (info.isReadable() && (QFile::exists(folder + file) || info.isWritable()))
+            return folder + file;
+    }
+    return {};
+}
 
 QString ComPortDevice(int number)
 {
@@ -124,7 +213,11 @@ bool TSerialPort::Open(int number)
         lasterror = QStringLiteral("COM%1 has no serial device").arg(number);
         return false;
     }
+    lasterror = lockrefusal(dev);
+    if (!lasterror.isEmpty())
+        return false;
     serial->setPortName(dev);
+    readerrors = 0;
     if (!serial->open(QIODevice::ReadWrite)) {
         lasterror = QStringLiteral("%1: %2").arg(dev, serial->errorString());
         serial->clearError();
@@ -150,9 +243,11 @@ bool TSerialPort::Open(int number)
 
 void TSerialPort::Close()
 {
+    closing = true;
     if (serial->isOpen())
         serial->close();
     serial->clearError();
+    closing = false;
 }
 
 bool TSerialPort::IsOpen() const { return serial->isOpen(); }
@@ -202,22 +297,39 @@ int TSerialPort::BytesWaiting() const
 
 void TSerialPort::handleReadyRead()
 {
+    readerrors = 0;
     const int count = BytesWaiting();
     if (count > 0 && OnRxChar)
         OnRxChar(count);
 }
 
+bool TSerialPort::hungup() const
+{
+    pollfd p{int(serial->handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void TSerialPort::handleError(int error)
 {
-    // A vanished device keeps the read notifier firing; close it so that the
-    // program neither spins nor writes into nothing.
-    if (error != QSerialPort::ResourceError || !serial->isOpen())
+    // A vanished device keeps the read notifier firing: a hung-up line reads 0 bytes
+    // with whatever errno was left, so Qt's kind of error alone does not tell it. Close
+    // it, so that the program neither spins nor writes into nothing.
+    if (closing || !serial->isOpen())
         return;
-    lasterror = serial->errorString();
-    serial->close();
-    serial->clearError();
+    if (error == QSerialPort::ResourceError)
+        lose(serial->errorString());
+    else if (error == QSerialPort::ReadError && hungup())
+        lose(QStringLiteral("%1: the device hung up").arg(serial->portName()));
+    else if (error == QSerialPort::ReadError && ++readerrors >= 3)
+        lose(serial->errorString());
+}
+
+void TSerialPort::lose(const QString &reason)
+{
+    lasterror = reason;
+    Close();
     if (OnLost)
-        OnLost(lasterror);
+        OnLost(reason);
 }
 
 } // namespace jy

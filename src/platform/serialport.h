@@ -24,6 +24,10 @@ int ComPortNumber(const QString &device);
 // override, in ascending port order without doubles.
 QStringList AvailableComPorts();
 
+// The lock file that opening the device takes, LCK..<name> in the first lock folder
+// that can hold it (where terminal programs put theirs); empty when none can.
+QString SerialLockFile(const QString &device);
+
 class TSerialPort : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +35,8 @@ public:
     ~TSerialPort() override;
 
     // Opens the device of port `number`; false on failure, with the system's
-    // reason in LastError(). An open port is closed first.
+    // reason in LastError(). An open port is closed first. A port whose lock file
+    // names another running program is refused, and its lock left as it is.
     virtual bool Open(int number);
     virtual void Close();
     virtual bool IsOpen() const;
@@ -51,8 +56,8 @@ public:
 
     // Fired on the GUI thread with the number of bytes waiting.
     std::function<void(int count)> OnRxChar;
-    // Fired when the device went away (unplugged, pty closed); the port is
-    // closed by then.
+    // Fired once when the device went away (unplugged, pty closed, hung up); the
+    // port is closed by then.
     std::function<void(const QString &reason)> OnLost;
 
 protected:
@@ -63,8 +68,12 @@ private:
     void renew();
     void handleReadyRead();
     void handleError(int error);
+    bool hungup() const;
+    void lose(const QString &reason);
 
     QSerialPort *serial = nullptr;
+    int readerrors = 0;    // read errors since the last byte read
+    bool closing = false;  // errors raised by a close are no loss
 };
 
 } // namespace jy

@@ -31,6 +31,8 @@
 #include "downloadstart.h"
 #include "fifowatch.h"
 #include "notalock.h"
+#include "portholder.h"
+#include "serialwatch.h"
 #include "filedialog.h"
 #include "firmwarefiles.h"
 #include "fwloadersim.h"
@@ -546,6 +548,7 @@ TEST_F(DownloadWindowTest, ChoosingThePortStopsTheRunningTransfer)
 TEST_F(DownloadWindowTest, UnpluggedDeviceEndsTheTransferInRed)
 {
     withImage(0x33, 20);
+    TSerialWatch between(w->serial);
     sim.unplug();
     ASSERT_TRUE(waitFor([&] {
         tick();
@@ -555,9 +558,127 @@ TEST_F(DownloadWindowTest, UnpluggedDeviceEndsTheTransferInRed)
     EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
     EXPECT_FALSE(w->transfer.fileopen());
     EXPECT_EQ(w->Selcom->text(), "Com?");
+    EXPECT_TRUE(between.quiet(300)) << between.errors << " errors";
     for (int i = 0; i < 30; ++i)
         w->transfer.Timer1Timer();
     EXPECT_EQ(w->uMessage->text(), "Abort No Coms");
+
+    // Cut while an answer is awaited, in each operation on the window's own tick. The
+    // device's memory holds the image, so a verify or read-back that went on would end
+    // in "File verified" or "File saved".
+    const QByteArray image = randomBytes(15360, 8);
+    std::copy_n(image.begin(), image.size(), sim.memory.begin());
+    const struct {
+        const char *name;
+        std::function<void()> start;
+    } cases[] = {
+        {"send", [&] { QTest::mouseClick(w->downloadk, Qt::LeftButton); }},
+        {"verify", [&] { w->Verify1->trigger(); }},
+        {"upload", [&] {
+             answers << exedir + "up.bin";
+             w->Upload1->trigger();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        sim.replug();
+        qputenv("JY_COM9", QFile::encodeName(sim.slavePath()));
+        sim.unplugAt = sim.frames + 30;
+        makeWindow();
+        chooseProduct(0);
+        writeFile(exedir + "fw.bin", image);
+        chooseFile(exedir + "fw.bin");
+        TSerialWatch qt(w->serial);
+        ASSERT_TRUE(qt.watching);
+        // On the window's own 20 ms tick, as the user runs it.
+        w->transfer.startTimer();
+        c.start();
+        ASSERT_TRUE(waitFor([&] { return w->transfer.state == TPageTransfer::sIdle; }, 20000));
+        EXPECT_EQ(sim.frames, sim.unplugAt);
+        EXPECT_EQ(w->uMessage->text(), "Abort No Coms");
+        EXPECT_EQ(background(w->uMessage), QColor(0xFF, 0x00, 0x00));
+        EXPECT_FALSE(w->transfer.fileopen());
+        EXPECT_FALSE(w->serial.IsOpen());
+        EXPECT_EQ(w->Selcom->text(), "Com?");
+        EXPECT_TRUE(qt.quiet(300)) << qt.errors << " errors";
+        // The tick comes to rest, and nothing later claims success.
+        EXPECT_TRUE(waitFor([&] { return !w->transfer.timerActive(); }, 3000));
+        EXPECT_EQ(w->uMessage->text(), "Abort No Coms");
+    }
+}
+
+TEST_F(DownloadWindowTest, UnplugWhileIdleClosesThePortAndItOpensAgain)
+{
+    makeWindow();
+    EXPECT_EQ(w->Selcom->text(), "Com9");
+    w->transfer.startTimer();
+    ASSERT_TRUE(waitFor([&] { return !w->transfer.timerActive(); }, 3000));
+    TSerialWatch qt(w->serial);
+    ASSERT_TRUE(qt.watching);
+    sim.unplug();
+    ASSERT_TRUE(waitFor([&] { return !w->serial.IsOpen(); })) << qt.errors << " errors, the port still open";
+    EXPECT_EQ(w->Selcom->text(), "Com?");
+    EXPECT_FALSE(w->transfer.link.portready);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(qt.quiet(300)) << qt.errors << " errors";
+    EXPECT_FALSE(w->transfer.timerActive());
+    w->downloadkClick();
+    EXPECT_EQ(boxTexts(), QStringList{"Serial Port not open"});
+
+    // Plugged in again under the same port number, and chosen with the Com button.
+    sim.replug();
+    qputenv("JY_COM9", QFile::encodeName(sim.slavePath()));
+    QTest::mouseClick(w->Selcom, Qt::LeftButton);
+    EXPECT_TRUE(w->serial.IsOpen()) << w->serial.LastError().toStdString();
+    EXPECT_TRUE(w->transfer.link.portready);
+    EXPECT_EQ(w->Selcom->text(), "COM9");
+    EXPECT_EQ(boxes.size(), 1);
+    w->transfer.stopTimer();
+    const QByteArray image = randomBytes(15360, 7);
+    chooseProduct(0);
+    writeFile(exedir + "fw.bin", image);
+    chooseFile(exedir + "fw.bin");
+    QTest::mouseClick(w->downloadk, Qt::LeftButton);
+    expectSent(image);
+}
+
+TEST_F(DownloadWindowTest, PortHeldByAnotherProgramIsRefused)
+{
+    const QString lock = TPortHolder::discoverLock(9);
+    ASSERT_FALSE(lock.isEmpty());
+    TPortHolder holder(lock);
+    ASSERT_TRUE(holder.made);
+    const auto refused = [&](const QString &why) {
+        EXPECT_TRUE(why.contains(sim.slavePath()) && why.contains("another program") &&
+                    why.contains(QString::number(holder.pid)))
+            << why.toStdString();
+        EXPECT_FALSE(w->serial.IsOpen());
+        EXPECT_FALSE(w->transfer.link.portready);
+        EXPECT_TRUE(holder.untouched());
+    };
+    // The stored port at the start.
+    state.settings = TDownloadSettings(exedir);
+    state.settings.setComport(9);
+    ASSERT_TRUE(state.settings.saveconfig(-1));
+    w = std::make_unique<TZoRozuraziF>(state, chooser, QStringList{});
+    w->transfer.stopTimer();
+    ASSERT_EQ(boxes.size(), 1);
+    refused(boxes[0].text);
+    EXPECT_EQ(w->Selcom->text(), "Com9");
+    // Chosen again while it is still held.
+    QTest::mouseClick(w->Selcom, Qt::LeftButton);
+    ASSERT_EQ(boxTexts(), (QStringList{boxes[0].text, "Com Port Invalid"}));
+    refused(boxes[1].detail);
+    EXPECT_EQ(w->Selcom->text(), "Com?");
+
+    // The other program ended: the port opens.
+    holder.die();
+    QTest::mouseClick(w->Selcom, Qt::LeftButton);
+    EXPECT_TRUE(w->serial.IsOpen()) << w->serial.LastError().toStdString();
+    EXPECT_TRUE(w->transfer.link.portready);
+    EXPECT_EQ(w->Selcom->text(), "COM9");
+    EXPECT_EQ(boxes.size(), 2);
 }
 
 TEST_F(DownloadWindowTest, PortChoiceThatFails)

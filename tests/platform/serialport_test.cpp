@@ -1,10 +1,16 @@
 #include "messages.h"
+#include "notalock.h"
+#include "portholder.h"
 #include "ptydevice.h"
 #include "serialport.h"
+#include "serialwatch.h"
+#include "waitfor.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,23 +139,119 @@ TEST(SerialPort, ExchangesBytesOverPty)
 
 TEST(SerialPort, UnplugClosesThePortWithoutSpinning)
 {
+    // Left idle, the hang-up shows only to the read notifier; a write meets it too.
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "written to after the unplug" : "idle");
+        EchoDevice dev;
+        EnvGuard g("JY_COM8", dev.slavePath());
+        jy::TSerialPort port;
+        ASSERT_TRUE(port.Open(8));
+        int lost = 0;
+        QString reason;
+        port.OnLost = [&](const QString &why) {
+            ++lost;
+            reason = why;
+            EXPECT_FALSE(port.IsOpen());
+        };
+        int rx = 0;
+        port.OnRxChar = [&](int) { ++rx; };
+        TSerialWatch qt(port);
+        ASSERT_TRUE(qt.watching);
+        dev.unplug();
+        const std::uint8_t b[1] = {0x55};
+        if (write)
+            port.WriteBytes(b, 1);
+        ASSERT_TRUE(waitFor([&] { return !port.IsOpen(); })) << qt.errors << " errors, the port still open";
+        EXPECT_EQ(lost, 1);
+        EXPECT_FALSE(reason.isEmpty());
+        // Nothing more comes once the port is closed: no error, no read, no spin.
+        EXPECT_LE(qt.errors, 3);
+        EXPECT_TRUE(qt.quiet(200)) << qt.errors;
+        EXPECT_EQ(qt.reads, 0);
+        EXPECT_EQ(rx, 0);
+        EXPECT_EQ(lost, 1);
+        EXPECT_EQ(port.WriteBytes(b, 1), -1);
+
+        // Plugged in again, the port opens again.
+        dev.replug();
+        ASSERT_TRUE(dev.isOpen());
+        EnvGuard again("JY_COM8", dev.slavePath());
+        ASSERT_TRUE(port.Open(8)) << port.LastError().toStdString();
+        EXPECT_EQ(port.WriteBytes(b, 1), 1);
+        EXPECT_TRUE(waitFor([&] { return dev.got == QByteArray(1, 0x55); }));
+    }
+}
+
+TEST(SerialPort, LockOfARunningProgramRefusesThePort)
+{
     EchoDevice dev;
-    EnvGuard g("JY_COM8", dev.slavePath());
-    jy::TSerialPort port;
-    ASSERT_TRUE(port.Open(8));
-    int lost = 0;
-    port.OnLost = [&](const QString &) { ++lost; };
-    int rx = 0;
-    port.OnRxChar = [&](int) { ++rx; };
-    dev.unplug();
-    // The hang-up may only show at the next read or write.
-    const std::uint8_t b[1] = {0x55};
-    port.WriteBytes(b, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpen(), 5000);
-    EXPECT_EQ(lost, 1);
-    QTest::qWait(100);
-    EXPECT_EQ(rx, 0);
-    EXPECT_EQ(port.WriteBytes(b, 1), -1);
+    EnvGuard g("JY_COM7", dev.slavePath());
+    const QString lock = TPortHolder::discoverLock(7);
+    ASSERT_FALSE(lock.isEmpty());
+    EXPECT_EQ(jy::SerialLockFile(dev.slavePath()), lock);
+    ASSERT_FALSE(QFile::exists(lock)) << "the lock outlived the close";
+
+    for (const TPortHolder::Form form : TPortHolder::forms) {
+        SCOPED_TRACE(TPortHolder::name(form));
+        TPortHolder holder(lock, form);
+        ASSERT_TRUE(holder.made);
+        jy::TSerialPort port;
+        EXPECT_FALSE(port.Open(7));
+        EXPECT_FALSE(port.IsOpen());
+        const QString why = port.LastError();
+        EXPECT_TRUE(why.contains(dev.slavePath())) << why.toStdString();
+        EXPECT_TRUE(why.contains("another program")) << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::number(holder.pid))) << why.toStdString();
+        EXPECT_TRUE(holder.untouched());
+
+        // Once the holder is gone its lock is stale and the port opens (Qt reads no
+        // binary pid: it takes such a lock only when it is older than half a minute).
+        holder.die();
+        if (form == TPortHolder::Binary)
+            continue;
+        EXPECT_TRUE(port.Open(7)) << port.LastError().toStdString();
+        port.Close();
+    }
+
+    // Opened through a link, the device is still held under its own name.
+    {
+        QTemporaryDir links;
+        const QString link = links.filePath("ttyJY");
+        ASSERT_TRUE(QFile::link(dev.slavePath(), link));
+        EnvGuard vialink("JY_COM7", link);
+        TPortHolder holder(lock);
+        ASSERT_TRUE(holder.made);
+        jy::TSerialPort port;
+        EXPECT_FALSE(port.Open(7));
+        EXPECT_TRUE(port.LastError().contains("another program")) << port.LastError().toStdString();
+        EXPECT_TRUE(holder.untouched());
+        EXPECT_FALSE(QFile::exists(jy::SerialLockFile(link)));
+    }
+
+    // A lock of this very program is no other program's.
+    {
+        QFile own(lock);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write(QByteArray::number(qint64(getpid())).rightJustified(10, ' ') + '\n');
+        own.close();
+        jy::TSerialPort port;
+        const bool opened = port.Open(7);
+        EXPECT_FALSE(port.LastError().contains("another program")) << port.LastError().toStdString();
+        if (opened)
+            port.Close();
+        QFile::remove(lock);
+    }
+
+    // What holds no lock is neither waited in nor read whole, nor replaced.
+    for (const char *kind : TNotALock::kinds) {
+        SCOPED_TRACE(kind);
+        TNotALock notalock(lock, kind);
+        ASSERT_TRUE(notalock.made);
+        jy::TSerialPort port;
+        EXPECT_FALSE(port.Open(7));
+        EXPECT_TRUE(port.LastError().contains(lock)) << port.LastError().toStdString();
+        notalock.expectUntouched();
+    }
 }
 
 TEST(Messages, HookAnswersInPlaceOfTheBox)

@@ -5,6 +5,8 @@
 #include "downloadu.h"
 #include "kbdsim.h"
 #include "messages.h"
+#include "portholder.h"
+#include "serialwatch.h"
 #include "waitfor.h"
 
 #include <QAction>
@@ -18,7 +20,6 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -305,25 +306,92 @@ TEST_F(ConnectTest, PortThatDoesNotOpen)
 TEST_F(ConnectTest, UnplugDuringTransferEndsClearly)
 {
     open(0);
+    TSerialWatch qt(*w->Serial);
+    ASSERT_TRUE(qt.watching);
     sim.unplugAfter = 10;
     w->ComboBox1->setCurrentIndex(5);
     w->LoadkeyClick(w->Setkey);
-    QTRY_VERIFY_WITH_TIMEOUT(w->transfer.state == 0, 10000);
+    ASSERT_TRUE(waitFor([&] { return w->transfer.state == 0; }, 10000));
     EXPECT_EQ(w->umessage->text(), "Abort No Coms");
     EXPECT_FALSE(w->Serial->IsOpen());
     EXPECT_FALSE(w->link.portready);
     EXPECT_EQ(w->Port1->text(), "Com?");
-    // No busy loop afterwards: the process mostly sleeps while the timer runs on.
-    rusage a{}, b{};
-    getrusage(RUSAGE_SELF, &a);
-    QTest::qWait(1000);
-    getrusage(RUSAGE_SELF, &b);
-    const double cpu = (b.ru_utime.tv_sec - a.ru_utime.tv_sec) + (b.ru_stime.tv_sec - a.ru_stime.tv_sec) +
-                       ((b.ru_utime.tv_usec - a.ru_utime.tv_usec) + (b.ru_stime.tv_usec - a.ru_stime.tv_usec)) / 1e6;
-    EXPECT_LT(cpu, 0.5);
+    // No busy loop afterwards: Qt reports nothing more on the closed port.
+    EXPECT_TRUE(qt.quiet(300)) << qt.errors << " errors";
+    EXPECT_TRUE(waitFor([&] { return !w->Timer1->isActive(); }));
     // A later key press sends nothing and does not hang.
     w->sendkey(0x45);
     EXPECT_EQ(w->link.replywait, 0);
+}
+
+TEST_F(ConnectTest, UnplugWhileIdleClosesThePortAndTheMenuOpensItAgain)
+{
+    open(0);
+    EXPECT_EQ(w->Port1->text(), "Com:5");
+    TSerialWatch qt(*w->Serial);
+    ASSERT_TRUE(qt.watching);
+    sim.unplug();
+    ASSERT_TRUE(waitFor([&] { return !w->Serial->IsOpen(); })) << qt.errors << " errors, the port still open";
+    EXPECT_FALSE(w->link.portready);
+    EXPECT_EQ(w->Port1->text(), "Com?");
+    EXPECT_FALSE(w->Port1->isChecked());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(qt.quiet(300)) << qt.errors << " errors";
+    EXPECT_FALSE(w->Timer1->isActive());
+    w->sendkey(0x45);
+    EXPECT_EQ(w->link.replywait, 0);
+
+    // Plugged in again under the same port number, and chosen from the menu.
+    sim.replug();
+    qputenv("JY_COM5", sim.slavePath().toLocal8Bit());
+    TComNumberF::ShowHook() = [](TComNumberF &d) { d.ComboBox1->setEditText("COM5"); };
+    w->Port1->trigger();
+    EXPECT_TRUE(w->Serial->IsOpen()) << w->Serial->LastError().toStdString();
+    EXPECT_TRUE(w->link.portready);
+    EXPECT_EQ(w->Port1->text(), "COM5");
+    EXPECT_TRUE(w->Port1->isChecked());
+    EXPECT_TRUE(messages.isEmpty());
+    w->sendkey(0x45);
+    ASSERT_TRUE(waitFor([&] { return sim.frames.size() == 1; }));
+    EXPECT_EQ(sim.frames[0], checked(QByteArray("\x01\xB8\x45", 3)));
+    EXPECT_TRUE(waitFor([&] { return w->link.replywait == 0; }));
+}
+
+TEST_F(ConnectTest, PortHeldByAnotherProgramIsRefused)
+{
+    const QString lock = TPortHolder::discoverLock(port);
+    ASSERT_FALSE(lock.isEmpty());
+    TPortHolder holder(lock);
+    ASSERT_TRUE(holder.made);
+    const auto refused = [&](int n) {
+        ASSERT_EQ(messages.size(), n);
+        const Message &m = messages.last();
+        EXPECT_EQ(m.text, "Com Port Invalid");
+        EXPECT_TRUE(m.detail.contains(sim.slavePath()) && m.detail.contains("another program") &&
+                    m.detail.contains(QString::number(holder.pid)))
+            << m.detail.toStdString();
+        EXPECT_FALSE(w->Serial->IsOpen());
+        EXPECT_FALSE(w->link.portready);
+        EXPECT_EQ(w->Port1->text(), "Com?");
+        EXPECT_FALSE(w->Port1->isChecked());
+        EXPECT_TRUE(holder.untouched());
+    };
+    // At the start, and chosen again from the menu while it is still held.
+    w->Setupcom();
+    refused(1);
+    TComNumberF::ShowHook() = [](TComNumberF &d) { d.ComboBox1->setEditText("COM5"); };
+    w->Port1->trigger();
+    refused(2);
+    w->sendkey(0x45);
+    EXPECT_TRUE(sim.frames.isEmpty());
+
+    // The other program ended: the port opens.
+    holder.die();
+    w->Port1->trigger();
+    EXPECT_TRUE(w->Serial->IsOpen()) << w->Serial->LastError().toStdString();
+    EXPECT_TRUE(w->link.portready);
+    EXPECT_EQ(w->Port1->text(), "COM5");
+    EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(ConnectTest, KeyFrameTraceAndOtherFrames)

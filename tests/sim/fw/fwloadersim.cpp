@@ -39,6 +39,10 @@ void TFwLoaderSim::handle(const QByteArray &f)
     ++frames;
     log << f;
     emit frameReceived(f);
+    if (frames == unplugAt) {
+        unplug();
+        return;
+    }
     const auto at = [&](int i) { return std::uint8_t(f[i]); };
     const int n = at(0) & 0x0F;
     if ((at(0) >> 4) != 0 || at(1) != 0xB0 || n < 1) {

@@ -28,6 +28,7 @@ public:
     // Switches besides those of the pty device.
     int statusAtFrame = -1;    // answer this frame (1-based) with a status frame instead
     int silentAfter = -1;      // answer nothing once this many frames have come
+    int unplugAt = -1;         // unplugged as this frame (counted in frames) comes, unanswered
     int answerEndWith = -1;    // answer the end command with this class (-1: no answer)
     int refuseProgramWith = -1; // answer program commands with this class and program nothing
     // A read of address a is answered for address a * readScale + readShift (modulo

@@ -9,7 +9,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-TPtyDevice::TPtyDevice(QObject *parent) : QObject(parent)
+TPtyDevice::TPtyDevice(QObject *parent) : QObject(parent) { plug(); }
+
+void TPtyDevice::replug()
+{
+    unplug();
+    plug();
+}
+
+void TPtyDevice::plug()
 {
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0)

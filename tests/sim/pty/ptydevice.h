@@ -26,8 +26,11 @@ public:
     // Writes bytes as they are, whatever the switches say.
     void sendRaw(const QByteArray &bytes);
 
-    // Closes the pty as an unplugged device would vanish.
+    // Closes the pty as an unplugged device would vanish: the kernel hangs the slave up
+    // (reads give 0 bytes, poll says POLLHUP, writes fail with EIO).
     void unplug();
+    // Plugged in again: a new pty, whose slavePath() differs; the device keeps its state.
+    void replug();
 
     // Fault switches.
     bool silent = false;       // send nothing at all
@@ -49,6 +52,7 @@ protected:
     std::mt19937 rng{12345};
 
 private:
+    void plug();
     void readable();
 
     int master = -1;
