@@ -94,15 +94,14 @@ QString lockrefusal(const QString &device)
     for (const QString &path : paths) {
         if (path.isEmpty())
             continue;
-        if (holdsnolock(path)) {
-            const QString what = existsnotregular(path) ? notregulartext(path)
-                                                        : QStringLiteral("%1 is too large for a lock file").arg(path);
-            return QStringLiteral("%1: %2").arg(device, what);
-        }
-        const TReadResult lock = readregular(path, 64);
+        const TReadResult lock = readregular(path);
+        if (lock.status == TFileStatus::NotRegular)
+            return QStringLiteral("%1: %2").arg(device, notregulartext(path));
+        if (lock.status == TFileStatus::TooLarge)
+            return QStringLiteral("%1: %2 is too large for a lock file").arg(device, path);
         if (!lock)
             continue;
-        const qint64 pid = lockpid(lock.bytes);
+        const qint64 pid = lockpid(lock.bytes.left(64));
         if (pid > 0 && pid != qint64(::getpid()) && running(pid))
             return QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(device).arg(pid).arg(path);
     }

@@ -61,6 +61,23 @@ public:
         EXPECT_EQ(second.error(), QLockFile::LockFailedError);
     }
 
+    // Nothing waited in it, nothing replaced, removed or cut it.
+    void expectUntouched() const
+    {
+        const QFileInfo there(m_path);
+        if (m_fifo) {
+            EXPECT_FALSE(m_fifo->released);
+            EXPECT_TRUE(m_fifo->stillfifo());
+        }
+        if (m_kind == "link to a FIFO") {
+            EXPECT_TRUE(there.isSymLink());
+        } else if (m_kind == "empty folder") {
+            EXPECT_TRUE(there.isDir());
+        } else if (m_kind == "4 GiB file") {
+            EXPECT_EQ(there.size(), huge);
+        }
+    }
+
     bool made = false;
 
 private:

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include "comnumberu.h"
 #include "downloadstart.h"
 #include "fifowatch.h"
+#include "foldertools.h"
 #include "notalock.h"
 #include "portholder.h"
 #include "serialwatch.h"
@@ -963,11 +965,14 @@ TEST_F(DownloadWindowTest, StatusAfterStopComAndFailedStarts)
          },
          "I/O error 2", red},
     };
-    if (::geteuid() != 0) {
+    // Permission bits do not stop root; the folder is made unwritable for root too where
+    // that can be done, and the row is reported as skipped where it cannot.
+    QDir(exedir).mkdir("ro");
+    std::optional<TUnwritableFolder> readonly(std::in_place, exedir + "ro");
+    const bool readonlyok = readonly->ok;
+    if (readonlyok) {
         cases.append({"an upload into a read-only folder", [&] {
                           w->Stop1->trigger();
-                          QDir(exedir).mkdir("ro");
-                          QFile::setPermissions(exedir + "ro", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
                           answers << exedir + "ro/up.bin";
                           w->Upload1->trigger();
                       },
@@ -984,8 +989,11 @@ TEST_F(DownloadWindowTest, StatusAfterStopComAndFailedStarts)
         EXPECT_EQ(background(w->uMessage), c.colour);
         EXPECT_EQ(w->Label1->text(), "CM: 0");
         EXPECT_EQ(w->Label3->text(), "fw.bin");
-        QFile::setPermissions(exedir + "ro", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    readonly.reset();
+    EXPECT_FALSE(QFile::exists(exedir + "ro/up.bin"));
+    if (!readonlyok)
+        GTEST_SKIP() << "no way to make a folder unwritable here: the read-only folder row did not run";
 }
 
 // The port chosen at the first start is stored, and the Com button proposes the

@@ -119,7 +119,7 @@ TEST(SerialPort, ExchangesBytesOverPty)
     };
     const std::uint8_t frame[4] = {0x01, 0xB8, 0x45, 0xFE};
     EXPECT_EQ(port.WriteBytes(frame, 4), 4);
-    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 4, 5000);
+    ASSERT_TRUE(waitFor([&] { return got.size() == 4; }, 5000));
     EXPECT_EQ(got, QByteArray("\x01\xB8\x45\xFE", 4));
     EXPECT_EQ(dev.got, got);
     EXPECT_GE(events, 1);
@@ -127,7 +127,7 @@ TEST(SerialPort, ExchangesBytesOverPty)
     // Purge drops bytes that wait unread.
     port.OnRxChar = nullptr;
     dev.sendRaw(QByteArray(10, 'x'));
-    QTRY_VERIFY_WITH_TIMEOUT(port.BytesWaiting() > 0, 5000);
+    ASSERT_TRUE(waitFor([&] { return port.BytesWaiting() > 0; }, 5000));
     port.PurgeRead();
     EXPECT_EQ(port.BytesWaiting(), 0);
 

@@ -163,13 +163,13 @@ TEST_F(ConnectTest, RepliesAreStoredWhileIdle)
     // Block 1 at offset 16: d0 to d5 are key codes 17 to 22, d6 and d7 fall outside.
     const std::uint8_t before26 = st.machinekbd.bytes[26];
     sim.send(TKbdSim::readreply(1, 16, QByteArray("\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7", 8)));
-    QTRY_COMPARE_WITH_TIMEOUT(st.machinekbd.keycode(21), std::uint8_t(0xA5), 5000);
+    ASSERT_TRUE(waitFor([&] { return st.machinekbd.keycode(21) == std::uint8_t(0xA5); }, 5000));
     for (int k = 16; k < 22; ++k)
         EXPECT_EQ(st.machinekbd.keycode(k), std::uint8_t(0xA0 + k - 16));
     EXPECT_EQ(st.machinekbd.bytes[26], before26);
     // A short reply stores only the values it carries.
     sim.send(TKbdSim::readreply(2, 0, QByteArray("\x51\x52", 2)));
-    QTRY_COMPARE_WITH_TIMEOUT(st.machinekbd.bytes[27], std::uint8_t(0x52), 5000);
+    ASSERT_TRUE(waitFor([&] { return st.machinekbd.bytes[27] == std::uint8_t(0x52); }, 5000));
     EXPECT_EQ(st.machinekbd.bytes[28], 0);
     EXPECT_EQ(w->transfer.state, 0);
 }
@@ -196,7 +196,7 @@ TEST_F(ConnectTest, FaultyLinesStillTransfer)
         sim.badChecksum = c.badChecksum;
         w->ComboBox1->setCurrentIndex(2);
         w->LoadkeyClick(w->Setkey);
-        QTRY_VERIFY_WITH_TIMEOUT(w->transfer.state == 0, 20000);
+        ASSERT_TRUE(waitFor([&] { return w->transfer.state == 0; }, 20000));
         if (c.completes) {
             EXPECT_EQ(w->Label2->text(), "finished") << c.name;
             EXPECT_EQ(sim.frames.size(), 15) << c.name;
@@ -215,7 +215,7 @@ TEST_F(ConnectTest, SilentKeyboardAbortsOnTheTwentiethTick)
     w->LoadkeyClick(w->Setkey);
     w->Timer1->stop();
     w->Timer1Timer(); // the first frame
-    QTRY_COMPARE_WITH_TIMEOUT(sim.frames.size(), 1, 5000);
+    ASSERT_TRUE(waitFor([&] { return sim.frames.size() == 1; }, 5000));
     for (int t = 1; t < 20; ++t) {
         w->Timer1Timer();
         ASSERT_EQ(w->transfer.state, 1) << t;
@@ -400,10 +400,10 @@ TEST_F(ConnectTest, KeyFrameTraceAndOtherFrames)
     w->Check1Click();
     EXPECT_FALSE(w->Memo1->isHidden());
     w->sendkey(0x45);
-    QTRY_COMPARE_WITH_TIMEOUT(sim.frames.size(), 1, 5000);
+    ASSERT_TRUE(waitFor([&] { return sim.frames.size() == 1; }, 5000));
     EXPECT_EQ(sim.frames[0], QByteArray("\x01\xB8\x45\xFE", 4));
     // The acknowledgement is a valid frame that is no read reply.
-    QTRY_COMPARE_WITH_TIMEOUT(w->link.replywait, 0, 5000);
+    ASSERT_TRUE(waitFor([&] { return w->link.replywait == 0; }, 5000));
     EXPECT_EQ(w->umessage->text(), "Set Serial-A to Input");
     EXPECT_EQ(w->Memo1->toPlainText(), " 01 B8 45 FE");
     w->Check1Click();
