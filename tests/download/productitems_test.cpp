@@ -1,6 +1,7 @@
 // The downloader's product items show whole, in the field and in the list, at the
 // form's size and with the installed faces.
 
+#include "testport.h"
 #include "zorozuraziu.h"
 
 #include "comnumberu.h"
@@ -55,6 +56,6 @@ TEST(ProductItems, ShowWholeInTheFieldAndTheList)
     }
     jy::MessageBoxHook() = nullptr;
     TComNumberF::ShowHook() = nullptr;
-    qunsetenv("JY_COM1");
+    restoreport1();
     qunsetenv("XDG_RUNTIME_DIR");
 }

@@ -3,6 +3,7 @@
 #include "portholder.h"
 #include "ptydevice.h"
 #include "serialport.h"
+#include "testport.h"
 #include "serialwatch.h"
 #include "waitfor.h"
 
@@ -63,6 +64,7 @@ TEST(PortMap, NumbersMapToDevices)
     }
     EXPECT_EQ(jy::ComPortNumber("/dev/ttyS32"), 0);
     EXPECT_EQ(jy::ComPortNumber("/dev/pts/3"), 0);
+    restoreport1();
 }
 
 TEST(PortMap, OverrideWins)

@@ -2,6 +2,7 @@
 // The main window as the program creates it, over a real program folder, with the
 // picker, the port chooser and the device link window beside it.
 
+#include "testport.h"
 #include "JyeButton.h"
 #include "SelfunctionU.h"
 #include "comnumberu.h"
@@ -55,7 +56,7 @@ protected:
         ASSERT_TRUE(sim.isOpen());
         qputenv("JY_COM1", sim.slavePath().toLocal8Bit());
         create();
-        qunsetenv("JY_COM1");
+        restoreport1();
         ASSERT_TRUE(link->link.portready);
         w->mcnctrl->trigger();
     }

@@ -1,5 +1,6 @@
 // The start-up of the program: one instance, the splash, the windows, the first argument.
 
+#include "testport.h"
 #include "tesselprogram.h"
 
 #include "JyAppU.h"
@@ -97,7 +98,7 @@ TEST_F(StartTest, ASecondInstanceEndsAndTheFirstKeepsItsPortAndFiles)
     TTesselProgram first;
     ASSERT_TRUE(first.start({"tessel"}, options()));
     first.za422ridf->show();
-    qunsetenv("JY_COM1");
+    restoreport1();
     ASSERT_TRUE(first.Downloadf->link.portready);
     const QByteArray ini = ProgramFolder::read(folder.path("za422rid.ini"));
     folder.messages.clear();
