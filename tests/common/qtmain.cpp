@@ -69,10 +69,8 @@ QString testport1() { return nullport ? nullport->path : QString(); }
 
 void restoreport1()
 {
-    if (!testport1().isEmpty())
-        qputenv("JY_COM1", testport1().toLocal8Bit());
-    else
-        qunsetenv("JY_COM1");
+    // Without a pty port 1 names no device at all, never one of the machine's.
+    qputenv("JY_COM1", testport1().isEmpty() ? QByteArray("/nonexistent/test-port-1") : testport1().toLocal8Bit());
 }
 
 int main(int argc, char **argv)

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-// The device of the process's own port 1; empty when no pty could be made.
+// The device of the process's own port 1; empty when no pty could be made (port 1 then
+// names no device).
 QString testport1();
 // JY_COM1 names the process's own port 1 again.
 void restoreport1();

@@ -46,7 +46,8 @@ protected:
         link = prog->Downloadf;
         if (show) {
             w->show();
-            // Port 1 of this machine may or may not open; that is not what is tested here.
+            // Port 1 is the test process's own, which opens wherever a pty can be made; that is
+            // not what is tested here.
             folder.messages.removeIf([](const TMessage &m) { return m.text == "Com Port Invalid"; });
         }
     }
