@@ -11,9 +11,9 @@
 #include "JyAppU.h"
 #include "comnumberu.h"
 #include "downloadstate.h"
+#include "instancelock.h"
 #include "messages.h"
 #include "modal.h"
-#include "readfile.h"
 #include "zorozuraziu.h"
 
 QString DownloadProgramName() { return QStringLiteral(DOWNLOAD_NAME); }

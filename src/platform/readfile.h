@@ -6,8 +6,6 @@
 #include <QString>
 #include <utility>
 
-class QLockFile;
-
 namespace jy {
 
 // How a read or an open of a file went.
@@ -63,18 +61,5 @@ QString notregulartext(const QString &path);
 // The status of a file refused for its size: TooLarge, with "too large (<size> bytes, more
 // than <limit>)" for its reason.
 TFileStatus toolargestatus(qint64 size, qint64 limit);
-
-// How taking a program's single-instance lock went.
-enum class TLockTake {
-    Taken,    // the lock is held until it is unlocked or the process ends
-    Held,     // another running copy holds it
-    NoLock,   // no lock can be made under the name
-};
-
-// Takes the lock at once. A lock is read to tell a running copy from a stale lock, so what
-// lies under its name that no lock can be (anything but a regular file, or one far larger
-// than any lock) is removed first, unread: a link as the link itself, a folder only when
-// empty. NoLock when it cannot be removed or the folder cannot take the file.
-TLockTake takelock(QLockFile &lock);
 
 } // namespace jy

@@ -81,9 +81,9 @@ bool running(qint64 pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; 
 // Qt's lock reads a lock file that names no program as stale whenever the pid's process
 // has another name, and rewrites it: a terminal program's lock would be taken over. So a
 // lock of a running program other than this one refuses the port here; one of a dead
-// program is left for Qt to take. What lies there is read a few bytes at most, and
-// anything that holds no lock refuses the port too: Qt would wait in a FIFO for ever
-// and read a huge file whole. Returns why the port is refused, or nothing.
+// program is left for Qt to take. What lies there is read only when it is a regular file
+// of a lock's size, and anything else refuses the port too: Qt would wait in a FIFO for
+// ever and read a huge file whole. Returns why the port is refused, or nothing.
 QString lockrefusal(const QString &device)
 {
     QStringList paths{SerialLockFile(device)};
@@ -101,7 +101,7 @@ QString lockrefusal(const QString &device)
             return QStringLiteral("%1: %2 is too large for a lock file").arg(device, path);
         if (!lock)
             continue;
-        const qint64 pid = lockpid(lock.bytes.left(64));
+        const qint64 pid = lockpid(lock.bytes);
         if (pid > 0 && pid != qint64(::getpid()) && running(pid))
             return QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(device).arg(pid).arg(path);
     }

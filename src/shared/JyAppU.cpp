@@ -358,31 +358,30 @@ TCredits readcredits(const QString &name)
     qsizetype n = readpiece(in.fd, buf.data(), qsizetype(buf.size()));
     if (n < 0)
         return failed();
-    if (QByteArrayView(buf.data(), n).startsWith("{\\rtf")) {
-        TRtfText rtf(CreditsTextLimit);
-        while (n > 0 && !rtf.full()) {
-            rtf.feed(buf.data(), n);
-            left -= n;
-            n = readpiece(in.fd, buf.data(), qsizetype(std::min<qint64>(left, qint64(buf.size()))));
-            if (n < 0)
-                return failed();
-        }
-        return {{}, rtf.finish()};
-    }
+    const bool rich = QByteArrayView(buf.data(), n).startsWith("{\\rtf");
+    TRtfText rtf(CreditsTextLimit);
     QByteArray plain;
     bool cutshort = false;
     while (n > 0) {
-        const qsizetype room = CreditsTextLimit - plain.size();
-        plain.append(buf.data(), std::min(n, room));
-        if (n > room) {
-            cutshort = true;
-            break;
+        if (rich) {
+            rtf.feed(buf.data(), n);
+            if (rtf.full())
+                break;
+        } else {
+            const qsizetype room = CreditsTextLimit - plain.size();
+            plain.append(buf.data(), std::min(n, room));
+            if (n > room) {
+                cutshort = true;
+                break;
+            }
         }
         left -= n;
         n = readpiece(in.fd, buf.data(), qsizetype(std::min<qint64>(left, qint64(buf.size()))));
         if (n < 0)
             return failed();
     }
+    if (rich)
+        return {{}, rtf.finish()};
     if (cutshort)
         dropcutcharacter(plain);
     return {{}, decodePlain(plain)};

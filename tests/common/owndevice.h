@@ -26,6 +26,7 @@ public:
     TOwnDevice &operator=(const TOwnDevice &) = delete;
 
     QString path;   // empty when no pty could be made
+    int master() const { return m_master; }
 
 private:
     int m_master = -1;

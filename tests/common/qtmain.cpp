@@ -1,12 +1,13 @@
 #include "formfonts.h"
+#include "owndevice.h"
 #include "testport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,13 +21,9 @@ class TNullPort {
 public:
     TNullPort()
     {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        if (device.path.isEmpty())
             return;
-        char name[128] = {};
-        if (::ptsname_r(master, name, sizeof name) != 0)
-            return;
-        slavekeep = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        slavekeep = ::open(QFile::encodeName(device.path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (slavekeep < 0)
             return;
         termios t{};
@@ -34,12 +31,12 @@ public:
             ::cfmakeraw(&t);
             ::tcsetattr(slavekeep, TCSANOW, &t);
         }
-        path = QString::fromLocal8Bit(name);
-        drain = new QSocketNotifier(master, QSocketNotifier::Read);
+        path = device.path;
+        drain = new QSocketNotifier(device.master(), QSocketNotifier::Read);
+        // One read a turn: what is left wakes the notifier again, and a read never waits.
         QObject::connect(drain, &QSocketNotifier::activated, [this] {
             char buf[512];
-            while (::read(master, buf, sizeof buf) > 0) {
-            }
+            [[maybe_unused]] const ssize_t n = ::read(device.master(), buf, sizeof buf);
         });
     }
     ~TNullPort()
@@ -47,8 +44,6 @@ public:
         delete drain;
         if (slavekeep >= 0)
             ::close(slavekeep);
-        if (master >= 0)
-            ::close(master);
     }
     TNullPort(const TNullPort &) = delete;
     TNullPort &operator=(const TNullPort &) = delete;
@@ -56,7 +51,7 @@ public:
     QString path;
 
 private:
-    int master = -1;
+    TOwnDevice device;
     int slavekeep = -1;
     QSocketNotifier *drain = nullptr;
 };
