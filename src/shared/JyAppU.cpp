@@ -87,6 +87,15 @@ public:
     {
         const char *const end = data + n;
         while (data < end) {
+            // The bytes after \binN are data, whatever they hold.
+            if (FMode == Bin) {
+                const qint64 skip = std::min<qint64>(FBin, end - data);
+                data += skip;
+                FBin -= skip;
+                if (FBin == 0)
+                    FMode = Text;
+                continue;
+            }
             // Nothing of a dropped group shows but its braces and control words.
             if (FMode == Text && quiet()) {
                 while (data < end && *data != '{' && *data != '}' && *data != '\\')
@@ -109,6 +118,9 @@ public:
         else if (FMode == Word || FMode == Param)
             worddone();
         FMode = Text;
+        // Text cut at the limit does not end in half a character.
+        if (FOut.size() >= FCap && !FOut.isEmpty() && FOut.back().isHighSurrogate())
+            FOut.chop(1);
         // The closing paragraph mark of the last paragraph opens no new line.
         if (FOut.endsWith(QLatin1Char('\n')))
             FOut.chop(1);
@@ -120,7 +132,7 @@ private:
         bool skip = false;
         int uc = 1;   // fallback characters after \u
     };
-    enum Mode { Text, Escape, Hex, Word, Param };
+    enum Mode { Text, Escape, Hex, Word, Param, Bin };
 
     // Groups nested deeper than this are dropped whole, so the nesting costs bounded memory.
     static constexpr std::size_t MaxDepth = std::size_t(1) << 20;
@@ -216,6 +228,10 @@ private:
                 return true;
             }
             break;
+        case Bin:
+            if (--FBin == 0)
+                FMode = Text;
+            return true;
         case Param:
             if (digit(c)) {
                 // Beyond the range of an int the parameter reads as 0; stop counting there.
@@ -267,6 +283,12 @@ private:
             put(QChar(char16_t(p < 0 ? p + 65536 : p)));
             if (!quiet())
                 FFallback = st.uc;
+        } else if (word == "bin") {
+            // Binary data follows, which no brace or backslash in it ends.
+            if (FHasParam && param() > 0) {
+                FBin = param();
+                FMode = Bin;
+            }
         } else if (word == "uc") {
             if (FDeep == 0)
                 st.uc = param();
@@ -300,6 +322,7 @@ private:
     int FWordLength = 0;
     bool FHasParam = false, FNegative = false;
     qint64 FMagnitude = 0;
+    qint64 FBin = 0;   // data bytes of \bin still to come
 };
 
 // Credits come with the program, and rich text with a picture in it runs to tens of MB of

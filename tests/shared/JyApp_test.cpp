@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -237,6 +238,11 @@ TEST_F(JyAppTest, CreditsTextPlainAndRich)
          QString::fromUtf8("—x€y\uf061—-––z")},
         {"symbols and escapes", "{\\rtf1 a\\~b\\_c\\-d\\\\e\\\nf\\emdash\\bullet g\\lquote\\rdblquote}",
          QString::fromUtf8("a b-cd\\e\nf—•g‘”")},
+        // The bytes after \\binN are data: no brace or backslash among them counts.
+        {"binary data with a closing brace", "{\\rtf1 A{\\pict\\pngblip\\bin3 }x{}B}", "AB"},
+        {"binary data with opening braces", "{\\rtf1 A{\\pict\\bin2 {{}B\\par C}", "AB\nC"},
+        {"binary data with a backslash and no blank before it", "{\\rtf1 A{\\pict\\bin5\\par}}B}", "AB"},
+        {"binary data cut short", "{\\rtf1 A{\\pict\\bin9 }B", "A"},
         {"cut short in a control word", "{\\rtf1 tail\\pa", "tail"},
         {"cut short in a hexadecimal character", "{\\rtf1 tail\\'e", QStringLiteral("tail") + QChar(0x0E)},
         {"cut short after a backslash", "{\\rtf1 tail\\", "tail"},
@@ -282,6 +288,26 @@ TEST_F(JyAppTest, CreditsWithLargePicturesShowTheirText)
     }
 }
 
+// A picture's binary data shows nothing, whatever bytes it holds, also where it lies across
+// the pieces that the file is read in.
+TEST_F(JyAppTest, CreditsWithBinaryPicturesShowTheirText)
+{
+    std::mt19937 rng(29);
+    for (const qsizetype size : {qsizetype(100'000), qsizetype(65536 * 3 + 17)}) {
+        SCOPED_TRACE(size);
+        QByteArray data(size, Qt::Uninitialized);
+        for (char &c : data)
+            c = char(rng());
+        writeCredits("{\\rtf1 Tessel\\par{\\pict\\pngblip\\picw640\\bin" + QByteArray::number(size) + " " + data +
+                     "}with thanks\\par}");
+        messages.clear();
+        TJyApp form;
+        click(form.B_Credits);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(form.Credits->toPlainText(), "Tessel\nwith thanks");
+    }
+}
+
 // The text kept of a credits file is bounded: its first MiB shows, and a character of
 // UTF-8 that the limit cuts is left out whole.
 TEST_F(JyAppTest, CreditsBeyondTheTextLimitShowTheirBeginning)
@@ -295,6 +321,9 @@ TEST_F(JyAppTest, CreditsBeyondTheTextLimitShowTheirBeginning)
     } cases[] = {
         {"plain text of 2 MiB", "a" + e.repeated(limit), "a" + QString::fromUtf8("é").repeated(limit / 2 - 1)},
         {"rich text of 3 MiB", "{\\rtf1 " + QByteArray(3 * limit, 'x') + "}", QString(limit, QChar('x'))},
+        // U+1F600 as its two halves, the second beyond the limit.
+        {"rich text cut inside a character", "{\\rtf1 " + QByteArray(limit - 1, 'x') + "\\u-10179?\\u-8704?}",
+         QString(limit - 1, QChar('x'))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
