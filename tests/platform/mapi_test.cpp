@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace jy;
@@ -185,29 +187,54 @@ TEST_F(MapiBackendTest, TheMailProgramOutlivesTheProgramThatStartedIt)
     fake.stop(xdgemail);
 }
 
-// What went wrong is told in words: no program, or the program's own exit code.
+// What went wrong is told in words: no program, a program that is there but cannot be
+// started, how the program ended, or its own exit code.
 TEST_F(MapiBackendTest, AFailedHandOverSaysWhy)
 {
-    const std::vector<std::pair<int, QString>> cases = {
-        {0, ""},
-        {1, "xdg-email ended with exit code 1: it did not accept the message"},
-        {2, "xdg-email ended with exit code 2: a file to attach does not exist"},
-        {3, "xdg-email ended with exit code 3: no mail program was found"},
-        {4, "xdg-email ended with exit code 4: the mail program failed"},
-        {5, "xdg-email ended with exit code 5: a file to attach may not be read"},
+    QTemporaryDir dir;
+    const QString nointerpreter = dir.filePath(QStringLiteral("no-such-shell"));
+    const QString notrunnable = dir.filePath(QStringLiteral("shell-without-its-x-bit"));
+    QFile shell(notrunnable);
+    ASSERT_TRUE(shell.open(QIODevice::WriteOnly));
+    shell.write("#!/bin/sh\n");
+    shell.close();
+    auto exits = [](int code) { return "#!/bin/sh\nexit " + QByteArray::number(code) + "\n"; };
+    auto notstarted = [](int err) {
+        return QStringLiteral("xdg-email could not be started: ") + QString::fromLocal8Bit(std::strerror(err));
     };
-    for (const auto &[exitcode, why] : cases) {
-        SCOPED_TRACE(exitcode);
+    struct Case {
+        const char *what;
+        QByteArray program; // the whole file named xdg-email, with its execute bit set
+        ULONG result;
+        QString why;
+    };
+    const std::vector<Case> cases = {
+        {"exit code 0", exits(0), SUCCESS_SUCCESS, ""},
+        {"exit code 1", exits(1), MAPI_E_FAILURE, "xdg-email ended with exit code 1: it did not accept the message"},
+        {"exit code 2", exits(2), MAPI_E_ATTACHMENT_NOT_FOUND,
+         "xdg-email ended with exit code 2: a file to attach does not exist"},
+        {"exit code 3", exits(3), MAPI_USER_ABORT, "xdg-email ended with exit code 3: no mail program was found"},
+        {"exit code 4", exits(4), MAPI_E_FAILURE, "xdg-email ended with exit code 4: the mail program failed"},
+        {"exit code 5", exits(5), MAPI_E_ATTACHMENT_OPEN_FAILURE,
+         "xdg-email ended with exit code 5: a file to attach may not be read"},
+        {"a crash", "#!/bin/sh\nkill -9 $$\n", MAPI_E_FAILURE, "xdg-email ended abnormally"},
+        // Found on PATH, but the system refuses to start it: not an exit code of its own.
+        {"an interpreter that is not there", "#!" + QFile::encodeName(nointerpreter) + "\n", MAPI_USER_ABORT,
+         notstarted(ENOENT)},
+        {"an interpreter that may not be run", "#!" + QFile::encodeName(notrunnable) + "\n", MAPI_USER_ABORT,
+         notstarted(EACCES)},
+        {"a script without its #! line", "To: support@example.com\n", MAPI_USER_ABORT, notstarted(ENOEXEC)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         TFakePath fake;
-        fake.recorder(xdgemail, exitcode);
-        send({recip(MAPI_TO, "a@x")});
-        EXPECT_EQ(MapiSendFailure(), why);
-    }
-    {
-        TFakePath crash;
-        crash.script(xdgemail, "kill -9 $$\n");
-        send({recip(MAPI_TO, "a@x")});
-        EXPECT_EQ(MapiSendFailure(), "xdg-email ended abnormally");
+        QFile program(fake.path(xdgemail));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write(c.program);
+        program.close();
+        program.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(send({recip(MAPI_TO, "a@x")}), c.result);
+        EXPECT_EQ(MapiSendFailure().toStdString(), c.why.toStdString());
     }
     TFakePath empty(true);
     EXPECT_EQ(send({recip(MAPI_TO, "a@x")}), MAPI_USER_ABORT);
