@@ -36,9 +36,10 @@ int DownloadStart(const QStringList &args, const TDownloadStartup &startup)
 {
     JySetCompiledVersion(DownloadProgramName(), DownloadProgramVersion());
 
-    // Held until the program ends; a lock left by a program that died is taken over.
+    // Held until the program ends; a lock left by a program that died is taken over, and
+    // one that names no program once it is half a minute old (a start killed between making
+    // the file and writing it). A running copy keeps its file locked, whatever its age.
     QLockFile lock(DownloadLockFileName());
-    lock.setStaleLockTime(0);
     // Only a lock held by another instance ends the start; a runtime folder that
     // cannot take the file does not keep the program from running.
     if (jy::takelock(lock) == jy::TLockTake::Held) {

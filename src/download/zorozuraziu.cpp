@@ -307,8 +307,10 @@ void TZoRozuraziF::FormCreate(const QStringList &args)
         model.saveconfig();
     }
     Selcom->setText(QStringLiteral("Com%1").arg(number));
-    if (!openport(number))
+    if (!openport(number)) {
         jy::ShowMessage(serial.LastError());
+        Selcom->setText(QStringLiteral("Com?"));
+    }
     st.savename.clear();
 }
 

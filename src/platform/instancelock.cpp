@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QLockFile>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,15 +41,43 @@ bool clearlockname(const QByteArray &name)
     return false;
 }
 
+// A lock that the try judged stale and still left in place: its folder takes no change (the
+// stale lock cannot be removed, nor one made). A running copy keeps its lock file locked.
+bool stalebutkept(const QLockFile &lock, const QByteArray &name)
+{
+    qint64 pid = 0;
+    QString host, app;
+    if (lock.getLockInfo(&pid, &host, &app)) {
+        if (pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            return false;
+    } else {
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0)
+            return false;
+        const long long age = static_cast<long long>(::time(nullptr)) - static_cast<long long>(st.st_mtim.tv_sec);
+        if (lock.staleLockTime() <= 0 || std::llabs(age) * 1000 <= lock.staleLockTime())
+            return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool unlocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return unlocked;
+}
+
 } // namespace
 
 TLockTake takelock(QLockFile &lock)
 {
-    if (!clearlockname(QFile::encodeName(lock.fileName())))
+    const QByteArray name = QFile::encodeName(lock.fileName());
+    if (!clearlockname(name))
         return TLockTake::NoLock;
     if (lock.tryLock(0))
         return TLockTake::Taken;
-    return lock.error() == QLockFile::LockFailedError ? TLockTake::Held : TLockTake::NoLock;
+    if (lock.error() != QLockFile::LockFailedError || stalebutkept(lock, name))
+        return TLockTake::NoLock;
+    return TLockTake::Held;
 }
 
 } // namespace jy

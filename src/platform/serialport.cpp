@@ -1,7 +1,8 @@
 #include "serialport.h"
 
-#include "readfile.h"
+#include "portlock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -9,13 +10,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <map>
 #include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 namespace jy {
 
@@ -48,64 +44,6 @@ QString canonical(const QString &path)
 {
     const QString c = QFileInfo(path).canonicalFilePath();
     return c.isEmpty() ? path : c;
-}
-
-// The pid a lock file names: ASCII digits after blanks, ended by the file's end, a
-// newline or blanks (the UUCP form, and Qt's own "pid\nname\nhost..."), else the old
-// 4-byte binary form. 0 when it names none.
-qint64 lockpid(const QByteArray &bytes)
-{
-    qsizetype i = 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t'))
-        ++i;
-    qsizetype j = i;
-    while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9')
-        ++j;
-    qsizetype k = j;
-    while (k < bytes.size() && (bytes[k] == ' ' || bytes[k] == '\t' || bytes[k] == '\r'))
-        ++k;
-    if (j > i && j - i <= 10 && (k == bytes.size() || bytes[k] == '\n')) {
-        const qint64 pid = bytes.mid(i, j - i).toLongLong();
-        return pid <= INT_MAX ? pid : 0;
-    }
-    if (bytes.size() == 4) {
-        std::int32_t pid = 0;
-        std::memcpy(&pid, bytes.constData(), sizeof pid);
-        return pid > 0 ? pid : 0;
-    }
-    return 0;
-}
-
-bool running(qint64 pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
-
-// Qt's lock reads a lock file that names no program as stale whenever the pid's process
-// has another name, and rewrites it: a terminal program's lock would be taken over. So a
-// lock of a running program other than this one refuses the port here; one of a dead
-// program is left for Qt to take. What lies there is read only when it is a regular file
-// of a lock's size, and anything else refuses the port too: Qt would wait in a FIFO for
-// ever and read a huge file whole. Returns why the port is refused, or nothing.
-QString lockrefusal(const QString &device)
-{
-    QStringList paths{SerialLockFile(device)};
-    // A link's target is the name other programs lock the device by.
-    const QString target = QFileInfo(device).canonicalFilePath();
-    if (!target.isEmpty() && target != device)
-        paths << SerialLockFile(target);
-    for (const QString &path : paths) {
-        if (path.isEmpty())
-            continue;
-        const TReadResult lock = readregular(path);
-        if (lock.status == TFileStatus::NotRegular)
-            return QStringLiteral("%1: %2").arg(device, notregulartext(path));
-        if (lock.status == TFileStatus::TooLarge)
-            return QStringLiteral("%1: %2 is too large for a lock file").arg(device, path);
-        if (!lock)
-            continue;
-        const qint64 pid = lockpid(lock.bytes);
-        if (pid > 0 && pid != qint64(::getpid()) && running(pid))
-            return QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(device).arg(pid).arg(path);
-    }
-    return {};
 }
 
 } // namespace
@@ -212,15 +150,27 @@ bool TSerialPort::Open(int number)
         lasterror = QStringLiteral("COM%1 has no serial device").arg(number);
         return false;
     }
-    lasterror = lockrefusal(dev);
-    if (!lasterror.isEmpty())
-        return false;
     serial->setPortName(dev);
     readerrors = 0;
-    if (!serial->open(QIODevice::ReadWrite)) {
-        lasterror = QStringLiteral("%1: %2").arg(dev, serial->errorString());
+    // A stale lock is cleared first: Qt would judge most forms by their age alone, and take a
+    // running terminal program's lock once it is half a minute old. Should the opening still
+    // find a lock in the way (one made meanwhile), it is judged once more.
+    static const QString lockfailed =
+        QCoreApplication::translate("QSerialPort", "Permission error while locking the device");
+    for (int attempt = 0;; ++attempt) {
+        lasterror = clearportlock(dev);
+        if (!lasterror.isEmpty())
+            return false;
+        if (serial->open(QIODevice::ReadWrite))
+            break;
+        const QString why = serial->errorString();
         serial->clearError();
-        return false;
+        if (why != lockfailed || attempt == 1) {
+            lasterror = QStringLiteral("%1: %2").arg(dev, why);
+            if (why == lockfailed)
+                lasterror += QStringLiteral(" (lock file %1)").arg(SerialLockFile(dev));
+            return false;
+        }
     }
     const bool lineok = serial->setBaudRate(QSerialPort::Baud38400) &&
                         serial->setParity(QSerialPort::OddParity) &&

@@ -36,7 +36,8 @@ public:
 
     // Opens the device of port `number`; false on failure, with the system's
     // reason in LastError(). An open port is closed first. A port whose lock file
-    // names another running program is refused, and its lock left as it is.
+    // names another running program is refused, and its lock left as it is; a stale
+    // lock is taken.
     virtual bool Open(int number);
     virtual void Close();
     virtual bool IsOpen() const;

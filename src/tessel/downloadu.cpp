@@ -206,8 +206,15 @@ void TDownloadf::portlost()
 {
     // The device went away: nothing more can be sent until the port is reopened.
     link.portready = false;
-    Port1->setText(QStringLiteral("Com?"));
+    showport(QStringLiteral("Com?"));
     Port1->setChecked(false);
+}
+
+void TDownloadf::showport(const QString &name)
+{
+    Port1->setText(name);
+    if (OnPortShown)
+        OnPortShown(name);
 }
 
 void TDownloadf::sendkey(std::uint8_t code)
@@ -242,13 +249,13 @@ void TDownloadf::tryport()
         return;
     }
     jy::ShowMessage(QStringLiteral("Com Port Invalid"), Serial->LastError());
-    Port1->setText(QStringLiteral("Com?"));
+    showport(QStringLiteral("Com?"));
 }
 
 void TDownloadf::Setupcom()
 {
     chooser.Tag = st.kbdsettings.comnumber();
-    Port1->setText(QStringLiteral("Com:%1").arg(st.kbdsettings.comnumber()));
+    showport(QStringLiteral("Com:%1").arg(st.kbdsettings.comnumber()));
     tryport();
 }
 
@@ -258,7 +265,7 @@ void TDownloadf::Port1Click()
     chooser.Tag = st.kbdsettings.comnumber();
     chooser.ShowModal();
     st.kbdsettings.setComnumber(chooser.Tag);
-    Port1->setText(chooser.text());
+    showport(chooser.text());
     st.kbdsettings.saveconfig();
     tryport();
     Port1->setChecked(Serial->IsOpen());

@@ -48,6 +48,8 @@ public:
 
     // Told when a read of the key block has ended; the owner reloads its keys.
     std::function<void()> OnKeyblockRead;
+    // Told the port's name whenever it changes: the one in use, "Com?" when none is open.
+    std::function<void(const QString &name)> OnPortShown;
 
     void sendkey(std::uint8_t code);
     void sendjog(int v);
@@ -71,6 +73,7 @@ protected:
 private:
     void refresh();
     void portlost();
+    void showport(const QString &name);
     void awaittest();
 
     TesselState &st;

@@ -119,6 +119,7 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     main->ComNumberF = ComNumberF;
     SelFunctionF->OnDressed = [main](TJyeButton *) { main->updmacrolable(); };
     Downloadf->OnKeyblockRead = [main] { main->setkbdval(); };
+    Downloadf->OnPortShown = [main](const QString &name) { main->Com1->setText(name); };
     main->OnClosed = [] { QCoreApplication::quit(); };
 
     SetApplicationTitle(QStringLiteral("Splash10"));

@@ -264,8 +264,8 @@ void Tza422ridf::Com1Click()
     if (!Downloadf)
         return;
     Downloadf->Port1Click();
-    if (ComNumberF)
-        Com1->setText(ComNumberF->text());
+    // The chooser's text when the port opened, "Com?" when it did not.
+    Com1->setText(Downloadf->Port1->text());
 }
 
 void Tza422ridf::EditFormats1Click()

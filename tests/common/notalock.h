@@ -1,7 +1,8 @@
 #pragma once
 // What may lie under a lock file's name that no running copy made and that no lock can be:
 // a FIFO (watched, so a start that waits in it fails instead of hanging), a sparse 4 GiB
-// file, an empty folder, a link to a FIFO. Removed again when the case ends.
+// file, an empty folder, a link to a FIFO. Removed again when the case ends, and also should
+// the test be killed first.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "fifowatch.h"
+#include "lockfolder.h"
 
 class TNotALock {
 public:
@@ -21,6 +23,8 @@ public:
 
     TNotALock(const QString &path, const char *kind) : m_path(path), m_kind(kind)
     {
+        planted(m_path);
+        planted(target());
         if (m_kind == "FIFO" || m_kind == "link to a FIFO") {
             m_fifo = std::make_unique<TFifoWatch>(m_kind == "FIFO" ? m_path : target());
             made = m_fifo->made && (m_kind == "FIFO" || QFile::link(target(), m_path));
@@ -39,6 +43,8 @@ public:
         if (!QFile::remove(m_path))
             QDir().rmdir(m_path);
         QFile::remove(target());
+        unplanted(m_path);
+        unplanted(target());
     }
     TNotALock(const TNotALock &) = delete;
     TNotALock &operator=(const TNotALock &) = delete;

@@ -1,7 +1,10 @@
 #pragma once
 // A character device of the test's own, to lie where no regular file lies: the slave of a
 // new pty. It lives on devpts, where no file can be made, so a fault that wrote or renamed
-// through a link to it could never replace a device the machine needs.
+// through a link to it could never replace a device the machine needs. What a killed test
+// left under its lock name is cleared.
+
+#include "lockfolder.h"
 
 #include <QString>
 #include <cstdlib>
@@ -14,8 +17,10 @@ public:
     {
         m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
-            if (const char *name = ::ptsname(m_master))
+            if (const char *name = ::ptsname(m_master)) {
                 path = QString::fromLocal8Bit(name);
+                clearlocksof(path);
+            }
     }
     ~TOwnDevice()
     {

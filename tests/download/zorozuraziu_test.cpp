@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <ctime>
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -21,6 +25,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSysInfo>
 #include <QTextBlock>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -32,6 +37,7 @@
 #include "downloadstart.h"
 #include "fifowatch.h"
 #include "foldertools.h"
+#include "lockfolder.h"
 #include "notalock.h"
 #include "portholder.h"
 #include "serialwatch.h"
@@ -217,19 +223,29 @@ protected:
         answers << file;
         QTest::mousePress(w->SelProg, Qt::LeftButton);
     }
-    // A window sending an image of 120 pages of 128 bytes, chosen as fw.bin.
-    void startSend(const QByteArray &image, int ticks)
+    // The device as it was before any send.
+    void freshDevice()
     {
-        w.reset();
         sim.memory.fill(0xFF);
         sim.frames = 0;
         sim.ended = false;
         sim.faults.clear();
-        makeWindow();
+    }
+    // An image of 120 pages of 128 bytes chosen as fw.bin, and its send started.
+    void sendChosen(const QByteArray &image)
+    {
         chooseProduct(0);
         writeFile(exedir + "fw.bin", image);
         chooseFile(exedir + "fw.bin");
         QTest::mouseClick(w->downloadk, Qt::LeftButton);
+    }
+    // A window sending an image of 120 pages of 128 bytes, chosen as fw.bin.
+    void startSend(const QByteArray &image, int ticks)
+    {
+        w.reset();
+        freshDevice();
+        makeWindow();
+        sendChosen(image);
         for (int i = 0; i < ticks; ++i)
             tick();
     }
@@ -339,6 +355,73 @@ TEST_F(DownloadWindowTest, ALockNameHoldingNoLockGivesWayToARealLock)
     EXPECT_EQ(startup([&](TZoRozuraziF &) { second = secondDownloader(runtime.path()); }), 0);
     EXPECT_EQ(second, "splash\n");
     EXPECT_TRUE(QFileInfo(DownloadLockFileName() + "/kept").isDir());
+}
+
+// What a copy that was killed left under the lock's name is no running copy, and the next
+// start runs: the lock of a copy killed while it ran names a program that has gone; a copy
+// killed between making the file and writing it leaves one that names none, which is taken
+// once it is half a minute old, as a copy may be between the two just then.
+TEST_F(DownloadWindowTest, WhatAKilledCopyLeftDoesNotKeepTheNextFromStarting)
+{
+    const QString running = "message|The server is already running.|Jy Download\n";
+    {
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("DOWNLOAD_PROBE_HOLD", "1");
+        first.setProcessEnvironment(env);
+        first.start(DOWNLOAD_PROBE, {});
+        while (!first.canReadLine() && first.waitForReadyRead(30000)) {
+        }
+        ASSERT_EQ(first.readLine(), "splash\n");
+        EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), running.toStdString());
+        ::kill(pid_t(first.processId()), SIGKILL);
+        ASSERT_TRUE(first.waitForFinished());
+        ASSERT_TRUE(QFileInfo(DownloadLockFileName()).isFile());
+        EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), "splash\n");
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int age;
+        bool runs;
+    } cases[] = {
+        {"empty, an hour old", "", 3600, true},
+        {"text, an hour old", "hello", 3600, true},
+        {"empty, 31 s old", "", 31, true},
+        {"empty, just made", "", 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray name = QFile::encodeName(DownloadLockFileName());
+        planted(DownloadLockFileName());
+        writeFile(DownloadLockFileName(), c.bytes);
+        const timespec then[2] = {{std::time(nullptr) - c.age, 0}, {std::time(nullptr) - c.age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), then, 0), 0);
+        EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), (c.runs ? "splash\n" : running).toStdString());
+        QFile::remove(DownloadLockFileName());
+        unplanted(DownloadLockFileName());
+    }
+}
+
+// A runtime folder that takes no file, or keeps the lock of a copy that was killed, leaves
+// the downloader running without a lock.
+TEST_F(DownloadWindowTest, ALockFolderThatTakesNoChangeDoesNotKeepItFromStarting)
+{
+    const qint64 deadpid = endedpid();
+    ASSERT_GT(deadpid, 0);
+    const QByteArray killed = QByteArray::number(deadpid) + "\ndownload_probe\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    for (const bool withlock : {false, true}) {
+        SCOPED_TRACE(withlock ? "a killed copy's lock" : "empty");
+        QTemporaryDir folder;
+        if (withlock)
+            writeFile(folder.filePath("OneCopyZorozurazi"), killed);
+        TUnwritable readonly(folder.path());
+        if (!readonly.ok)
+            GTEST_SKIP() << "no way to make a folder unwritable here";
+        EXPECT_EQ(secondDownloader(folder.path()).toStdString(), "splash\n");
+        EXPECT_EQ(QFileInfo::exists(folder.filePath("OneCopyZorozurazi")), withlock);
+    }
 }
 
 TEST_F(DownloadWindowTest, SecondInstanceInAProcessOfItsOwn)
@@ -638,49 +721,86 @@ TEST_F(DownloadWindowTest, UnplugWhileIdleClosesThePortAndItOpensAgain)
     EXPECT_EQ(boxes.size(), 1);
     w->transfer.stopTimer();
     const QByteArray image = randomBytes(15360, 7);
-    chooseProduct(0);
-    writeFile(exedir + "fw.bin", image);
-    chooseFile(exedir + "fw.bin");
-    QTest::mouseClick(w->downloadk, Qt::LeftButton);
+    sendChosen(image);
     expectSent(image);
 }
 
+// A terminal program has held the port for a minute when the downloader starts on it: the
+// port is refused, named so, and the program's lock is left as it is; once that program has
+// ended, its lock is stale and the port opens.
 TEST_F(DownloadWindowTest, PortHeldByAnotherProgramIsRefused)
 {
     const QString lock = TPortHolder::discoverLock(9);
     ASSERT_FALSE(lock.isEmpty());
-    TPortHolder holder(lock);
-    ASSERT_TRUE(holder.made);
-    const auto refused = [&](const QString &why) {
-        EXPECT_TRUE(why.contains(sim.slavePath()) && why.contains("another program") &&
-                    why.contains(QString::number(holder.pid)))
-            << why.toStdString();
-        EXPECT_FALSE(w->serial.IsOpen());
-        EXPECT_FALSE(w->transfer.link.portready);
-        EXPECT_TRUE(holder.untouched());
-    };
-    // The stored port at the start.
-    state.settings = TDownloadSettings(exedir);
-    state.settings.setComport(9);
-    ASSERT_TRUE(state.settings.saveconfig(-1));
-    w = std::make_unique<TZoRozuraziF>(state, chooser, QStringList{});
-    w->transfer.stopTimer();
-    ASSERT_EQ(boxes.size(), 1);
-    refused(boxes[0].text);
-    EXPECT_EQ(w->Selcom->text(), "Com9");
-    // Chosen again while it is still held.
-    QTest::mouseClick(w->Selcom, Qt::LeftButton);
-    ASSERT_EQ(boxTexts(), (QStringList{boxes[0].text, "Com Port Invalid"}));
-    refused(boxes[1].detail);
-    EXPECT_EQ(w->Selcom->text(), "Com?");
+    for (const TPortHolder::Form form : {TPortHolder::Terminal, TPortHolder::Uucp, TPortHolder::QtSame}) {
+        SCOPED_TRACE(TPortHolder::name(form));
+        TPortHolder holder(lock, form, 60);
+        ASSERT_TRUE(holder.made);
+        boxes.clear();
+        const auto refused = [&](const QString &why) {
+            EXPECT_TRUE(why.contains(sim.slavePath()) && why.contains("in use by another program") &&
+                        why.contains(QString::number(holder.pid)) && why.contains(lock))
+                << why.toStdString();
+            EXPECT_FALSE(w->serial.IsOpen());
+            EXPECT_FALSE(w->transfer.link.portready);
+            EXPECT_EQ(w->Selcom->text(), "Com?");
+            EXPECT_TRUE(holder.untouched());
+        };
+        // The stored port at the start.
+        state.settings = TDownloadSettings(exedir);
+        state.settings.setComport(9);
+        ASSERT_TRUE(state.settings.saveconfig(-1));
+        w = std::make_unique<TZoRozuraziF>(state, chooser, QStringList{});
+        w->transfer.stopTimer();
+        ASSERT_EQ(boxes.size(), 1);
+        refused(boxes[0].text);
+        // Chosen again while it is still held.
+        QTest::mouseClick(w->Selcom, Qt::LeftButton);
+        ASSERT_EQ(boxTexts(), (QStringList{boxes[0].text, "Com Port Invalid"}));
+        refused(boxes[1].detail);
 
-    // The other program ended: the port opens.
-    holder.die();
-    QTest::mouseClick(w->Selcom, Qt::LeftButton);
-    EXPECT_TRUE(w->serial.IsOpen()) << w->serial.LastError().toStdString();
-    EXPECT_TRUE(w->transfer.link.portready);
-    EXPECT_EQ(w->Selcom->text(), "COM9");
-    EXPECT_EQ(boxes.size(), 2);
+        // The other program ended: the port opens.
+        holder.die();
+        QTest::mouseClick(w->Selcom, Qt::LeftButton);
+        EXPECT_TRUE(w->serial.IsOpen()) << w->serial.LastError().toStdString();
+        EXPECT_TRUE(w->transfer.link.portready);
+        EXPECT_EQ(w->Selcom->text(), "COM9");
+        EXPECT_EQ(boxes.size(), 2);
+        w.reset();
+    }
+}
+
+// A lock left by a program that ended, or one naming no program that is a minute old, is
+// taken at the start: the port opens and a firmware file goes out.
+TEST_F(DownloadWindowTest, AStaleLockIsTakenAtTheStart)
+{
+    const QString lock = TPortHolder::discoverLock(9);
+    ASSERT_FALSE(lock.isEmpty());
+    const std::pair<TPortHolder::Form, bool> cases[] = {
+        {TPortHolder::Terminal, false}, {TPortHolder::Binary, false}, {TPortHolder::QtOther, true},
+        {TPortHolder::Empty, true},     {TPortHolder::Dangling, true},
+    };
+    for (const auto &[form, live] : cases) {
+        SCOPED_TRACE(TPortHolder::name(form));
+        TPortHolder holder(lock, form, 60);
+        ASSERT_TRUE(holder.made);
+        if (!live)
+            holder.die();
+        boxes.clear();
+        state.settings = TDownloadSettings(exedir);
+        state.settings.setComport(9);
+        ASSERT_TRUE(state.settings.saveconfig(-1));
+        w = std::make_unique<TZoRozuraziF>(state, chooser, QStringList{});
+        w->transfer.stopTimer();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+        EXPECT_TRUE(w->serial.IsOpen()) << w->serial.LastError().toStdString();
+        EXPECT_EQ(w->Selcom->text(), "Com9");
+        freshDevice();
+        const QByteArray image = randomBytes(15360, 3);
+        sendChosen(image);
+        expectSent(image);
+        w.reset();
+    }
 }
 
 TEST_F(DownloadWindowTest, PortChoiceThatFails)

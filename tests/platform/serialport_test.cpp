@@ -7,6 +7,8 @@
 #include "serialwatch.h"
 #include "waitfor.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,7 +186,24 @@ TEST(SerialPort, UnplugClosesThePortWithoutSpinning)
     }
 }
 
-TEST(SerialPort, LockOfARunningProgramRefusesThePort)
+namespace {
+
+// How many of this process's descriptors are open on the device.
+int opensof(const QString &device)
+{
+    int n = 0;
+    for (const QFileInfo &fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        n += fd.symLinkTarget() == device;
+    return n;
+}
+
+} // namespace
+
+// Another program's lock in each form programs write it, that program running or gone, the
+// lock fresh or a minute old. A running program's lock refuses the port, whatever follows
+// its pid and whatever its age, and is left byte for byte; a stale one is taken at once. A
+// lock that names no program is taken once it is half a minute old, as Qt takes it.
+TEST(SerialPort, APortLockIsJudgedByWhoseItIs)
 {
     EchoDevice dev;
     EnvGuard g("JY_COM7", dev.slavePath());
@@ -192,28 +211,44 @@ TEST(SerialPort, LockOfARunningProgramRefusesThePort)
     ASSERT_FALSE(lock.isEmpty());
     EXPECT_EQ(jy::SerialLockFile(dev.slavePath()), lock);
     ASSERT_FALSE(QFile::exists(lock)) << "the lock outlived the close";
+    const int opens = opensof(dev.slavePath());
 
-    for (const TPortHolder::Form form : TPortHolder::forms) {
-        SCOPED_TRACE(TPortHolder::name(form));
-        TPortHolder holder(lock, form);
-        ASSERT_TRUE(holder.made);
-        jy::TSerialPort port;
-        EXPECT_FALSE(port.Open(7));
-        EXPECT_FALSE(port.IsOpen());
-        const QString why = port.LastError();
-        EXPECT_TRUE(why.contains(dev.slavePath())) << why.toStdString();
-        EXPECT_TRUE(why.contains("another program")) << why.toStdString();
-        EXPECT_TRUE(why.contains(QString::number(holder.pid))) << why.toStdString();
-        EXPECT_TRUE(holder.untouched());
-
-        // Once the holder is gone its lock is stale and the port opens (Qt reads no
-        // binary pid: it takes such a lock only when it is older than half a minute).
-        holder.die();
-        if (form == TPortHolder::Binary)
-            continue;
-        EXPECT_TRUE(port.Open(7)) << port.LastError().toStdString();
-        port.Close();
-    }
+    for (const TPortHolder::Form form : TPortHolder::forms)
+        for (const bool live : {true, false})
+            for (const int age : {0, 60}) {
+                if (!TPortHolder::namesprogram(form) && !live)
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1, %2, %3 s old").arg(TPortHolder::name(form), live ? "running" : "gone").arg(age).toStdString());
+                TPortHolder holder(lock, form, age);
+                ASSERT_TRUE(holder.made);
+                if (!live)
+                    holder.die();
+                const bool refused = TPortHolder::namesprogram(form) ? live && form != TPortHolder::QtOther
+                                                                     : form == TPortHolder::Empty && age == 0;
+                jy::TSerialPort port;
+                const bool opened = port.Open(7);
+                const QString why = port.LastError();
+                EXPECT_EQ(opened, !refused) << why.toStdString();
+                if (opened != !refused) {
+                    port.Close();
+                    continue;
+                }
+                if (refused) {
+                    EXPECT_FALSE(port.IsOpen());
+                    EXPECT_EQ(opensof(dev.slavePath()), opens);
+                    EXPECT_TRUE(why.startsWith(dev.slavePath() + ": ") && why.contains(lock)) << why.toStdString();
+                    const QString reason = form == TPortHolder::Empty
+                                               ? QStringLiteral("names no program")
+                                               : QStringLiteral("in use by another program (pid %1,").arg(holder.pid);
+                    EXPECT_TRUE(why.contains(reason)) << why.toStdString();
+                    EXPECT_TRUE(holder.untouched());
+                } else {
+                    // The lock is this program's now, and goes with the close.
+                    EXPECT_EQ(jy::readregular(lock, 64).bytes.split('\n').value(0), QByteArray::number(qint64(getpid())));
+                    port.Close();
+                    EXPECT_FALSE(QFileInfo(lock).exists() || QFileInfo(lock).isSymLink());
+                }
+            }
 
     // Opened through a link, the device is still held under its own name.
     {

@@ -357,18 +357,20 @@ TEST_F(ConnectTest, UnplugWhileIdleClosesThePortAndTheMenuOpensItAgain)
     EXPECT_TRUE(waitFor([&] { return w->link.replywait == 0; }));
 }
 
+// A terminal program has held the port for a minute: the port is refused, named so, and the
+// program's lock is left as it is, until that program ends.
 TEST_F(ConnectTest, PortHeldByAnotherProgramIsRefused)
 {
     const QString lock = TPortHolder::discoverLock(port);
     ASSERT_FALSE(lock.isEmpty());
-    TPortHolder holder(lock);
+    TPortHolder holder(lock, TPortHolder::Terminal, 60);
     ASSERT_TRUE(holder.made);
     const auto refused = [&](int n) {
         ASSERT_EQ(messages.size(), n);
         const Message &m = messages.last();
         EXPECT_EQ(m.text, "Com Port Invalid");
-        EXPECT_TRUE(m.detail.contains(sim.slavePath()) && m.detail.contains("another program") &&
-                    m.detail.contains(QString::number(holder.pid)))
+        EXPECT_TRUE(m.detail.contains(sim.slavePath()) && m.detail.contains("in use by another program") &&
+                    m.detail.contains(QString::number(holder.pid)) && m.detail.contains(lock))
             << m.detail.toStdString();
         EXPECT_FALSE(w->Serial->IsOpen());
         EXPECT_FALSE(w->link.portready);

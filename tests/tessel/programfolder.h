@@ -24,6 +24,7 @@ QT_END_NAMESPACE
 struct TMessage {
     QString text, caption;
     int buttons = 0;
+    QString detail;
 };
 
 class ProgramFolder {
@@ -41,8 +42,8 @@ public:
         QFile(path("tessel.def")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         SettingsExePath() = path("tessel");
         JyTerminateRequested() = false;
-        jy::MessageBoxHook() = [this](const QString &t, const QString &c, const QString &, int b) {
-            messages << TMessage{t, c, b};
+        jy::MessageBoxHook() = [this](const QString &t, const QString &c, const QString &d, int b) {
+            messages << TMessage{t, c, b, d};
             if (b == jy::MB_OK)
                 return int(jy::IDOK);
             if (answers.empty())
@@ -62,7 +63,7 @@ public:
             files.pop_front();
             return chosen ? std::optional<QString>(name) : std::nullopt;
         };
-        JyDlgHooks().message = [this](const QString &t) { messages << TMessage{t, {}, 0}; };
+        JyDlgHooks().message = [this](const QString &t) { messages << TMessage{t, {}, 0, {}}; };
         JyTerminateHook() = [] {};
         jy::ModalHook() = [this](QDialog &d) {
             if (modal)

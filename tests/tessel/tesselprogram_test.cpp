@@ -12,12 +12,14 @@
 #include "kbdimages.h"
 #include "kbdsim.h"
 #include "programfolder.h"
+#include "unwritable.h"
 #include "windowtitle.h"
 #include "za422ridu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QSysInfo>
 #include <QWindow>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -119,14 +121,28 @@ TEST_F(StartTest, ASecondInstanceEndsAndTheFirstKeepsItsPortAndFiles)
 
 // A lock that cannot be made at all (the runtime folder cannot take the file, or what
 // lies under the lock's name is no lock and cannot be removed) is no running copy: the
-// program starts without it and leaves what is there as it is.
+// program starts without it and leaves what is there as it is. So is the lock of a copy
+// that was killed, in a folder that takes no change since.
 TEST_F(StartTest, ALockThatCannotBeMadeDoesNotKeepTheProgramFromStarting)
 {
     ProgramFolder::write(lockdir.filePath("file"), "not a folder");
     ASSERT_TRUE(QDir(lockdir.path()).mkpath("full/tessel"));
     ProgramFolder::write(lockdir.filePath("full/tessel/kept"), "kept");
-    for (const char *dir : {"file/run", "full"}) {
-        SCOPED_TRACE(dir);
+    ASSERT_TRUE(QDir(lockdir.path()).mkpath("read-only"));
+    ASSERT_TRUE(QDir(lockdir.path()).mkpath("read-only, a killed copy's lock"));
+    const qint64 deadpid = endedpid();
+    ASSERT_GT(deadpid, 0);
+    const QByteArray killed = QByteArray::number(deadpid) + "\ntessel\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    ProgramFolder::write(lockdir.filePath("read-only, a killed copy's lock/tessel"), killed);
+    QStringList dirs{"file/run", "full"};
+    std::vector<std::unique_ptr<TUnwritable>> readonly;
+    for (const char *dir : {"read-only", "read-only, a killed copy's lock"}) {
+        readonly.push_back(std::make_unique<TUnwritable>(lockdir.filePath(dir)));
+        if (readonly.back()->ok)
+            dirs << dir;
+    }
+    for (const QString &dir : dirs) {
+        SCOPED_TRACE(dir.toStdString());
         TTesselStartOptions o = options();
         o.lockDir = lockdir.filePath(dir);
         folder.messages.clear();
@@ -136,8 +152,12 @@ TEST_F(StartTest, ALockThatCannotBeMadeDoesNotKeepTheProgramFromStarting)
         EXPECT_TRUE(p.za422ridf);
         EXPECT_FALSE(p.lock);
     }
-    EXPECT_EQ(splashes, 2);
+    EXPECT_EQ(splashes, dirs.size());
     EXPECT_EQ(ProgramFolder::read(lockdir.filePath("full/tessel/kept")), "kept");
+    EXPECT_EQ(ProgramFolder::read(lockdir.filePath("read-only, a killed copy's lock/tessel")), killed);
+    EXPECT_FALSE(QFileInfo::exists(lockdir.filePath("read-only/tessel")));
+    if (dirs.size() < 4)
+        GTEST_SKIP() << "no way to make a folder unwritable here: the read-only rows did not run";
 }
 
 // The start-up marks caption the messages; no window shows them in its title, and the

@@ -8,6 +8,7 @@
 #include "fakeprogram.h"
 #include "gpou.h"
 #include "kbdsim.h"
+#include "portholder.h"
 #include "mapi.h"
 #include "selformatU.h"
 #include "shellopen.h"
@@ -478,13 +479,87 @@ TEST_F(MainWindowTest, ComTakesThePortTheChooserShows)
     };
     qputenv("JY_COM7", folder.path("no-such-device").toLocal8Bit());
     w->Com1->trigger();
-    qunsetenv("JY_COM7");
-    TComNumberF::ShowHook() = nullptr;
-    EXPECT_EQ(w->Com1->text(), "COM7");
+    // The choice is kept, though the port did not open.
+    EXPECT_EQ(w->Com1->text(), "Com?");
     EXPECT_EQ(st.kbdsettings.comnumber(), 7);
     TKbdSettings stored(folder.prog());
     ASSERT_TRUE(stored.readconfig());
     EXPECT_EQ(stored.comnumber(), 7);
+
+    TKbdSim sim;
+    qputenv("JY_COM7", sim.slavePath().toLocal8Bit());
+    w->Com1->trigger();
+    qunsetenv("JY_COM7");
+    TComNumberF::ShowHook() = nullptr;
+    EXPECT_TRUE(link->link.portready);
+    EXPECT_EQ(w->Com1->text(), "COM7");
+}
+
+// The Connect menu names the port in use, and "Com?" when none is open: at the start, once
+// the device is gone, and after a port is chosen in the device link window.
+TEST_F(MainWindowTest, TheComMenuNamesThePortInUse)
+{
+    TKbdSim sim;
+    createOnKeyboard(sim);
+    EXPECT_EQ(w->Com1->text(), "Com:1");
+    sim.unplug();
+    ASSERT_TRUE(waitFor([&] { return !link->Serial->IsOpen(); }));
+    EXPECT_EQ(w->Com1->text(), "Com?");
+
+    // Connect > Port in the device link window, the device back as port 2.
+    sim.replug();
+    qputenv("JY_COM2", sim.slavePath().toLocal8Bit());
+    TComNumberF::ShowHook() = [](TComNumberF &c) { c.ComboBox1->setEditText(QStringLiteral("COM2")); };
+    link->Port1->trigger();
+    EXPECT_TRUE(link->link.portready);
+    EXPECT_EQ(w->Com1->text(), "COM2");
+    // And a port that does not open.
+    qputenv("JY_COM2", folder.path("no-such-device").toLocal8Bit());
+    link->Port1->trigger();
+    EXPECT_FALSE(link->link.portready);
+    EXPECT_EQ(w->Com1->text(), "Com?");
+    TComNumberF::ShowHook() = nullptr;
+    end();
+
+    // The stored port 2 does not open at the next start.
+    create();
+    qunsetenv("JY_COM2");
+    EXPECT_EQ(st.kbdsettings.comnumber(), 2);
+    EXPECT_FALSE(link->link.portready);
+    EXPECT_EQ(w->Com1->text(), "Com?");
+}
+
+// A terminal program has held port 1 for a minute when tessel starts on it: the port is
+// refused, named so, the menu says no port is open, and the program's lock is left as it
+// is. Once that program has ended, the port is chosen again and opens.
+TEST_F(MainWindowTest, APortHeldByATerminalProgramIsRefusedAtTheStart)
+{
+    TKbdSim sim;
+    qputenv("JY_COM1", sim.slavePath().toLocal8Bit());
+    const QString lock = TPortHolder::discoverLock(1);
+    ASSERT_FALSE(lock.isEmpty());
+    TPortHolder holder(lock, TPortHolder::Terminal, 60);
+    ASSERT_TRUE(holder.made);
+    create(false);
+    w->show();
+    ASSERT_EQ(folder.messages.size(), 1);
+    EXPECT_EQ(folder.messages[0].text, "Com Port Invalid");
+    const QString why = folder.messages[0].detail;
+    EXPECT_TRUE(why.contains(sim.slavePath()) && why.contains("in use by another program") &&
+                why.contains(QString::number(holder.pid)) && why.contains(lock))
+        << why.toStdString();
+    EXPECT_FALSE(link->link.portready);
+    EXPECT_EQ(w->Com1->text(), "Com?");
+    EXPECT_TRUE(holder.untouched());
+
+    holder.die();
+    TComNumberF::ShowHook() = [](TComNumberF &c) { c.ComboBox1->setEditText(QStringLiteral("COM1")); };
+    w->Com1->trigger();
+    TComNumberF::ShowHook() = nullptr;
+    restoreport1();
+    EXPECT_TRUE(link->link.portready) << link->Serial->LastError().toStdString();
+    EXPECT_EQ(w->Com1->text(), "COM1");
+    EXPECT_EQ(folder.messages.size(), 1);
 }
 
 TEST_F(MainWindowTest, SetMenuShowsTheTableEditorInItsMode)

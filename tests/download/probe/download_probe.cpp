@@ -1,11 +1,12 @@
 // The downloader's start-up in a process of its own, with every dialog answered:
 // prints each message box and each splash it would have shown, then quits at the
-// splash, so that it never opens a window.
+// splash, so that it never opens a window (or stays there, when told to).
 
 #include <QApplication>
 #include <QDialog>
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "downloadstart.h"
 #include "messages.h"
@@ -20,8 +21,13 @@ int main(int argc, char **argv)
         std::printf("message|%s|%s\n", qPrintable(text), qPrintable(caption));
         return jy::IDOK;
     };
-    jy::ModalHook() = [](QDialog &d) {
+    // With DOWNLOAD_PROBE_HOLD set it stays at its splash, holding its lock, until killed.
+    const bool hold = qEnvironmentVariableIsSet("DOWNLOAD_PROBE_HOLD");
+    jy::ModalHook() = [hold](QDialog &d) {
         std::printf("splash\n");
+        std::fflush(stdout);
+        while (hold)
+            ::pause();
         d.done(2);
     };
     const int rc = DownloadStart({});

@@ -1,34 +1,55 @@
 #pragma once
 // Another program holding a serial device as terminal programs do: a process of its own
 // (a `sleep`) whose pid stands in the device's lock file, in the UUCP form unless told
-// otherwise. The lock file is removed again when the holder goes, unless it was taken over.
+// otherwise, made as old as asked. The lock file is removed again when the holder goes,
+// unless it was taken over, and also should the test be killed first.
 
+#include "lockfolder.h"
 #include "readfile.h"
 #include "serialport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSysInfo>
 #include <QStringList>
 #include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TPortHolder {
 public:
-    enum Form { Uucp, BarePid, QtForm, Binary };
-    static constexpr Form forms[] = {Uucp, BarePid, QtForm, Binary};
+    enum Form {
+        Uucp,       // "%10d\n"
+        Terminal,   // "%10d name user\n", as common terminal programs write it
+        BarePid,    // the digits alone
+        QtSame,     // Qt's form, naming the holder's own program
+        QtOther,    // Qt's form, naming another program: the pid was reused
+        Binary,     // four bytes
+        Empty,      // names no program
+        Dangling,   // a link to nothing
+    };
+    static constexpr Form forms[] = {Uucp, Terminal, BarePid, QtSame, QtOther, Binary, Empty, Dangling};
     static const char *name(Form f)
     {
         switch (f) {
         case Uucp: return "UUCP";
+        case Terminal: return "pid name user";
         case BarePid: return "bare pid";
-        case QtForm: return "Qt's form";
+        case QtSame: return "Qt's form";
+        case QtOther: return "Qt's form, another program";
         case Binary: return "binary";
+        case Empty: return "empty";
+        case Dangling: return "dangling link";
         }
         return "";
     }
+    // Whether the lock names a program, whose running then decides.
+    static bool namesprogram(Form f) { return f != Empty && f != Dangling; }
 
     // The lock file that opening port `number` takes, found by experiment: the LCK.. file
     // of a lock folder that appears holding this process's pid while the port is open.
@@ -46,24 +67,40 @@ public:
         return found;
     }
 
-    TPortHolder(const QString &lockpath, Form form = Uucp) : path(lockpath)
+    // ageSeconds: how long ago the lock was written.
+    TPortHolder(const QString &lockpath, Form form = Uucp, int ageSeconds = 0) : path(lockpath), form(form)
     {
         holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
         if (!holder.waitForStarted())
             return;
         pid = holder.processId();
+        const QByteArray digits = QByteArray::number(pid);
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
         switch (form) {
-        case Uucp: written = QByteArray::number(pid).rightJustified(10, ' ') + '\n'; break;
-        case BarePid: written = QByteArray::number(pid); break;
-        case QtForm: written = QByteArray::number(pid) + "\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n'; break;
+        case Uucp: written = digits.rightJustified(10, ' ') + '\n'; break;
+        case Terminal: written = digits.rightJustified(10, ' ') + " termprog root\n"; break;
+        case BarePid: written = digits; break;
+        case QtSame: written = digits + "\nsleep\n" + host + '\n'; break;
+        case QtOther: written = digits + "\nminicom\n" + host + '\n'; break;
         case Binary: {
             const std::int32_t p = std::int32_t(pid);
             written = QByteArray(reinterpret_cast<const char *>(&p), sizeof p);
             break;
         }
+        case Empty: break;
+        case Dangling: written = QFile::encodeName(path) + "-nowhere"; break;
         }
-        QFile f(path);
-        made = !QFile::exists(path) && f.open(QIODevice::WriteOnly) && f.write(written) == written.size();
+        if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+            return;
+        planted(path);
+        if (form == Dangling) {
+            made = ::symlink(written.constData(), QFile::encodeName(path).constData()) == 0;
+        } else {
+            QFile f(path);
+            made = f.open(QIODevice::WriteOnly) && f.write(written) == written.size();
+        }
+        const timespec then[2] = {{std::time(nullptr) - ageSeconds, 0}, {std::time(nullptr) - ageSeconds, 0}};
+        made = made && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), then, AT_SYMLINK_NOFOLLOW) == 0;
     }
     ~TPortHolder()
     {
@@ -71,6 +108,7 @@ public:
         // Once the port opened, the lock is the opener's, which removes it at the close.
         if (made && untouched())
             QFile::remove(path);
+        unplanted(path);
     }
     TPortHolder(const TPortHolder &) = delete;
     TPortHolder &operator=(const TPortHolder &) = delete;
@@ -84,14 +122,20 @@ public:
         holder.waitForFinished();
     }
 
-    // The lock file holds exactly what the holder wrote.
+    // The lock file holds exactly what the holder wrote (a link, where it pointed).
     bool untouched() const
     {
+        if (form == Dangling) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+            return n >= 0 && QByteArray(target, n) == written;
+        }
         const jy::TReadResult now = jy::readregular(path);
         return now && now.bytes == written;
     }
 
     QString path;
+    Form form;
     QByteArray written;
     qint64 pid = 0;
     bool made = false;
@@ -100,8 +144,7 @@ private:
     static QSet<QString> lockfiles()
     {
         QSet<QString> files;
-        const QStringList folders{"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", QDir::tempPath()};
-        for (const QString &folder : folders)
+        for (const QString &folder : lockfolders())
             for (const QString &f : QDir(folder).entryList({"LCK..*"}, QDir::Files | QDir::System))
                 files << folder + '/' + f;
         return files;

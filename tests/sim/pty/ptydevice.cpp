@@ -1,5 +1,7 @@
 #include "ptydevice.h"
 
+#include "lockfolder.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -34,6 +36,7 @@ void TPtyDevice::plug()
         return;
     }
     slave = QString::fromLocal8Bit(name);
+    clearlocksof(slave);
     slavekeep = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (slavekeep >= 0) {
         // Raw from the start, so nothing is echoed or translated before the program opens it.
