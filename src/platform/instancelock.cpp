@@ -1,5 +1,6 @@
 #include "instancelock.h"
 
+#include "portlock.h"
 #include "readfile.h"
 
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +47,7 @@ bool stalebutkept(const QLockFile &lock, const QByteArray &name)
     qint64 pid = 0;
     QString host, app;
     if (lock.getLockInfo(&pid, &host, &app)) {
-        if (pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        if (pid <= 0 || processrunning(pid))
             return false;
     } else {
         struct stat st {};
@@ -61,7 +60,7 @@ bool stalebutkept(const QLockFile &lock, const QByteArray &name)
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool unlocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool unlocked = lockfilefree(fd);
     ::close(fd);
     return unlocked;
 }

@@ -24,8 +24,6 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-bool running(qint64 pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
-
 // Whether the running pid is now another program than the one a lock of Qt's form names:
 // the pid was reused after that program died. A program file that cannot be read (another
 // user's) may be the lock's own, so it counts as the same.
@@ -104,7 +102,7 @@ QString judge(const QString &device, const QString &path, bool takeable, bool &a
     if (owner.pid == qint64(::getpid()))
         return {};   // this program's own: the opening judges it
     if (owner.pid > 0) {
-        if (running(owner.pid) && (owner.name.isEmpty() || !anotherprogram(owner.pid, owner.name)))
+        if (processrunning(owner.pid) && (owner.name.isEmpty() || !anotherprogram(owner.pid, owner.name)))
             return heldtext(device, owner.pid, path);
     } else {
         const long long age = static_cast<long long>(::time(nullptr)) - static_cast<long long>(st.st_mtim.tv_sec);
@@ -114,7 +112,7 @@ QString judge(const QString &device, const QString &path, bool takeable, bool &a
                 .arg(unnamedlockseconds);
     }
     // Stale. A program that holds its lock file locked (as Qt does) still runs.
-    if (takeable && ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (takeable && !lockfilefree(lock.fd)) {
         if (owner.pid > 0)
             return heldtext(device, owner.pid, path);
         return QStringLiteral("%1: in use by another program (lock file %2)").arg(device, path);
@@ -123,6 +121,10 @@ QString judge(const QString &device, const QString &path, bool takeable, bool &a
 }
 
 } // namespace
+
+bool processrunning(qint64 pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
+
+bool lockfilefree(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
 TLockOwner lockowner(const QByteArray &bytes)
 {

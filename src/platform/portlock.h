@@ -19,6 +19,13 @@ struct TLockOwner {
 // 4-byte binary form.
 TLockOwner lockowner(const QByteArray &bytes);
 
+// Whether a process of this pid runs, another user's included.
+bool processrunning(qint64 pid);
+
+// Locks an open lock file until the descriptor closes; false when a running program holds it
+// so, as a Qt program holds its own for as long as it runs.
+bool lockfilefree(int fd);
+
 // A lock that names no program is taken once it is this old, as Qt takes it: a program
 // may be between making the file and writing it.
 inline constexpr int unnamedlockseconds = 30;

@@ -3,9 +3,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include "filesizelimit.h"
 #include "kbdsettings.h"
 #include "owndevice.h"
+#include "unwritable.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -246,41 +245,6 @@ TEST_F(KbdSettingsTest, FolderThatIsAFileGivesTheErrorText)
     EXPECT_FALSE(captioned);
 }
 
-// Clears the immutable flag again whatever the test does.
-struct ImmutableFolder {
-    QString path;
-    bool set = false;
-    explicit ImmutableFolder(const QString &p) : path(p) { set = apply(true); }
-    ~ImmutableFolder()
-    {
-        if (set)
-            apply(false);
-    }
-    bool apply(bool on) const
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-};
-
-bool canwrite(const QString &folder)
-{
-    QFile probe(folder + "/probe");
-    const bool ok = probe.open(QIODevice::WriteOnly);
-    if (ok)
-        probe.remove();
-    return ok;
-}
-
 TEST_F(KbdSettingsTest, UnwritableFolderKeepsThePreviousFileByteForByte)
 {
     TKbdSettings s(progdir());
@@ -288,14 +252,9 @@ TEST_F(KbdSettingsTest, UnwritableFolderKeepsThePreviousFileByteForByte)
     ASSERT_TRUE(s.saveconfig());
     const QByteArray previous = readall(inifile());
 
-    // chmod stops an ordinary user; root is stopped only by the immutable flag.
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    std::optional<ImmutableFolder> immutable;
-    if (canwrite(dir.path()))
-        immutable.emplace(dir.path());
-    if (canwrite(dir.path())) {
-        immutable.reset();
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    std::optional<TUnwritable> locked(std::in_place, dir.path());
+    if (!locked->ok) {
+        locked.reset();
         GTEST_SKIP() << "no way to make a folder unwritable here";
     }
 
@@ -305,8 +264,7 @@ TEST_F(KbdSettingsTest, UnwritableFolderKeepsThePreviousFileByteForByte)
     EXPECT_EQ(error, "File access denied");
     EXPECT_EQ(readall(inifile()), previous);
 
-    immutable.reset();
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    locked.reset();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"za422rid.ini"});
 }
 
