@@ -1,6 +1,7 @@
 #include "mapi.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -26,12 +27,20 @@ namespace jy {
 
 namespace {
 
+// As the shell finds it: the first one on PATH that may be run, else the first file of
+// that name, whose start then fails with the system's reason instead of reading as absent.
 QString mailprogram()
 {
     const QString program = MapiBackend().program;
     if (program.isEmpty())
         return {};
-    return QStandardPaths::findExecutable(program);
+    if (const QString found = QStandardPaths::findExecutable(program); !found.isEmpty())
+        return found;
+    for (const QString &dir : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (const QFileInfo file(QDir(dir), program); file.isFile())
+            return file.absoluteFilePath();
+    }
+    return {};
 }
 
 bool mailavailable() { return !mailprogram().isEmpty(); }

@@ -204,9 +204,10 @@ TEST_F(MapiBackendTest, AFailedHandOverSaysWhy)
     };
     struct Case {
         const char *what;
-        QByteArray program; // the whole file named xdg-email, with its execute bit set
+        QByteArray program; // the whole file named xdg-email
         ULONG result;
         QString why;
+        bool runnable = true; // with its execute bit set
     };
     const std::vector<Case> cases = {
         {"exit code 0", exits(0), SUCCESS_SUCCESS, ""},
@@ -224,15 +225,17 @@ TEST_F(MapiBackendTest, AFailedHandOverSaysWhy)
         {"an interpreter that may not be run", "#!" + QFile::encodeName(notrunnable) + "\n", MAPI_USER_ABORT,
          notstarted(EACCES)},
         {"a script without its #! line", "To: support@example.com\n", MAPI_USER_ABORT, notstarted(ENOEXEC)},
+        {"a program without its x bit", exits(0), MAPI_USER_ABORT, notstarted(EACCES), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TFakePath fake;
+        // Alone on PATH: an xdg-email of the system would be started in place of one that cannot be.
+        TFakePath fake(true);
         QFile program(fake.path(xdgemail));
         ASSERT_TRUE(program.open(QIODevice::WriteOnly));
         program.write(c.program);
         program.close();
-        program.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        program.setPermissions(c.runnable ? QFileDevice::ReadOwner | QFileDevice::ExeOwner : QFileDevice::ReadOwner);
         EXPECT_EQ(send({recip(MAPI_TO, "a@x")}), c.result);
         EXPECT_EQ(MapiSendFailure().toStdString(), c.why.toStdString());
     }
