@@ -88,12 +88,10 @@ public:
         const char *const end = data + n;
         while (data < end) {
             // The bytes after \binN are data, whatever they hold.
-            if (FMode == Bin) {
+            if (FBin > 0) {
                 const qint64 skip = std::min<qint64>(FBin, end - data);
                 data += skip;
                 FBin -= skip;
-                if (FBin == 0)
-                    FMode = Text;
                 continue;
             }
             // Nothing of a dropped group shows but its braces and control words.
@@ -132,7 +130,7 @@ private:
         bool skip = false;
         int uc = 1;   // fallback characters after \u
     };
-    enum Mode { Text, Escape, Hex, Word, Param, Bin };
+    enum Mode { Text, Escape, Hex, Word, Param };
 
     // Groups nested deeper than this are dropped whole, so the nesting costs bounded memory.
     static constexpr std::size_t MaxDepth = std::size_t(1) << 20;
@@ -228,10 +226,6 @@ private:
                 return true;
             }
             break;
-        case Bin:
-            if (--FBin == 0)
-                FMode = Text;
-            return true;
         case Param:
             if (digit(c)) {
                 // Beyond the range of an int the parameter reads as 0; stop counting there.
@@ -285,10 +279,8 @@ private:
                 FFallback = st.uc;
         } else if (word == "bin") {
             // Binary data follows, which no brace or backslash in it ends.
-            if (FHasParam && param() > 0) {
+            if (FHasParam && param() > 0)
                 FBin = param();
-                FMode = Bin;
-            }
         } else if (word == "uc") {
             if (FDeep == 0)
                 st.uc = param();
