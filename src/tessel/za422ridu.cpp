@@ -337,7 +337,7 @@ void Tza422ridf::FormCreate()
 void Tza422ridf::FormShow()
 {
     const TKbdSettings &ks = st.kbdsettings;
-    Com1->setText(QStringLiteral("Com:%1").arg(ks.comnumber()));
+    showport(QStringLiteral("Com:%1").arg(ks.comnumber()));
     if (Downloadf)
         Downloadf->Setupcom();
     Showclip1->setChecked(ks.showclip());

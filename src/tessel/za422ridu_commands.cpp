@@ -265,8 +265,10 @@ void Tza422ridf::Com1Click()
         return;
     Downloadf->Port1Click();
     // The chooser's text when the port opened, "Com?" when it did not.
-    Com1->setText(Downloadf->Port1->text());
+    showport(Downloadf->Port1->text());
 }
+
+void Tza422ridf::showport(const QString &name) { Com1->setText(name); }
 
 void Tza422ridf::EditFormats1Click()
 {
