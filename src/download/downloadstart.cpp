@@ -40,9 +40,10 @@ int DownloadStart(const QStringList &args, const TDownloadStartup &startup)
     // one that names no program once it is half a minute old (a start killed between making
     // the file and writing it). A running copy keeps its file locked, whatever its age.
     QLockFile lock(DownloadLockFileName());
+    jy::TKeptLock kept;
     // Only a lock held by another instance ends the start; a runtime folder that
     // cannot take the file does not keep the program from running.
-    if (jy::takelock(lock) == jy::TLockTake::Held) {
+    if (jy::takelock(lock, kept) == jy::TLockTake::Held) {
         jy::MessageBox(QStringLiteral("The server is already running."), QStringLiteral("Jy Download"));
         return 0;
     }

@@ -6,9 +6,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <cerrno>
-#include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,43 +38,91 @@ bool clearlockname(const QByteArray &name)
     return false;
 }
 
-// A lock that the try judged stale and still left in place: its folder takes no change (the
-// stale lock cannot be removed, nor one made). A running copy keeps its lock file locked.
-bool stalebutkept(const QLockFile &lock, const QByteArray &name)
+// Qt removes a stale lock only while it holds the lock's .rmlock; a remover at work keeps
+// that file flock'ed. What a killed remover left there holds nobody off.
+bool removerbusy(const QString &rmlock)
 {
-    qint64 pid = 0;
-    QString host, app;
-    if (lock.getLockInfo(&pid, &host, &app)) {
-        if (pid <= 0 || processrunning(pid))
-            return false;
-    } else {
-        struct stat st {};
-        if (::stat(name.constData(), &st) != 0)
-            return false;
-        const long long age = static_cast<long long>(::time(nullptr)) - static_cast<long long>(st.st_mtim.tv_sec);
-        if (lock.staleLockTime() <= 0 || std::llabs(age) * 1000 <= lock.staleLockTime())
-            return false;
-    }
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool unlocked = lockfilefree(fd);
-    ::close(fd);
-    return unlocked;
+    const TLockLook look = looklock(rmlock);
+    return look.kind == TLockLook::Read && look.facts.flocked;
 }
 
 } // namespace
 
-TLockTake takelock(QLockFile &lock)
+TKeptLock::~TKeptLock() { release(); }
+
+void TKeptLock::keep(int descriptor)
 {
-    const QByteArray name = QFile::encodeName(lock.fileName());
-    if (!clearlockname(name))
+    release();
+    fd = descriptor;
+}
+
+void TKeptLock::release()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+TLockTake takelock(QLockFile &lock, TKeptLock &kept)
+{
+    kept.release();
+    lock.setStaleLockTime(unnamedlockseconds * 1000);
+    const QString path = lock.fileName();
+    const QByteArray name = QFile::encodeName(path);
+    // A stale lock this start removed stays flock'ed, and Qt's .rmlock held, until the next
+    // try has made the new lock: no other remover can take that for the stale one.
+    TLockLook removed;
+    std::unique_ptr<QLockFile> rmlock;
+    for (int round = 0; round < 64; ++round) {
+        if (!clearlockname(name))
+            return TLockTake::NoLock;
+        const bool taken = lock.tryLock(0);
+        removed = TLockLook();
+        rmlock.reset();
+        if (taken)
+            return TLockTake::Taken;
+        const bool inway = lock.error() == QLockFile::LockFailedError;
+        TLockLook look = looklock(path);
+        switch (look.kind) {
+        case TLockLook::None:
+            if (!inway)
+                return TLockTake::NoLock;   // the folder takes no file
+            continue;                       // gone meanwhile
+        case TLockLook::Failed:
+            return TLockTake::NoLock;
+        case TLockLook::Dangling:
+        case TLockLook::NotRegular:
+        case TLockLook::TooLarge:
+            continue;   // put there meanwhile: cleared on the next round
+        case TLockLook::Unreadable:
+        case TLockLook::Read:
+            break;
+        }
+        if (lockverdict(look.facts) != TLockVerdict::Stale)
+            return TLockTake::Held;   // a running copy's, or one being made this moment
+        rmlock = std::make_unique<QLockFile>(path + QStringLiteral(".rmlock"));
+        if (!rmlock->tryLock(0)) {
+            const bool busy = rmlock->error() == QLockFile::LockFailedError && removerbusy(rmlock->fileName());
+            rmlock.reset();
+            if (busy) {
+                ::usleep(2000);
+                continue;   // another start removes it this moment
+            }
+        }
+        if (!look.hold())
+            continue;   // taken meanwhile by a program that holds it
+        const int err = removestale(path, look);
+        if (err == 0) {
+            removed = std::move(look);
+            continue;
+        }
+        rmlock.reset();
+        // The folder keeps it: while this copy runs, its flock tells the next start so.
+        if ((err == EROFS || err == EPERM || err == EACCES) && look.fd >= 0)
+            kept.keep(look.release());
         return TLockTake::NoLock;
-    if (lock.tryLock(0))
-        return TLockTake::Taken;
-    if (lock.error() != QLockFile::LockFailedError || stalebutkept(lock, name))
-        return TLockTake::NoLock;
-    return TLockTake::Held;
+    }
+    return TLockTake::Held;   // locks keep coming and going: another start is at it
 }
 
 } // namespace jy

@@ -17,12 +17,37 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace jy {
 
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// A program's or host's name as Qt writes it on a line of its own: no control bytes, no
+// blank at either end.
+bool nameline(const QByteArray &line)
+{
+    if (line.isEmpty() || line.front() == ' ' || line.back() == ' ')
+        return false;
+    for (const char c : line)
+        if (std::uint8_t(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+// Line `from` of the bytes up to its '\n' (the '\n' and a '\r' before it not included);
+// `next` is where the line after it starts, or -1 when this one ends the bytes.
+QByteArray lineat(const QByteArray &bytes, qsizetype from, qsizetype &next)
+{
+    const qsizetype nl = bytes.indexOf('\n', from);
+    next = nl < 0 ? -1 : nl + 1;
+    QByteArray line = bytes.mid(from, nl < 0 ? -1 : nl - from);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
 
 // Whether the running pid is now another program than the one a lock of Qt's form names:
 // the pid was reused after that program died. A program file that cannot be read (another
@@ -43,121 +68,263 @@ bool anotherprogram(qint64 pid, const QByteArray &name)
 
 QString systemtext(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-QString heldtext(const QString &device, qint64 pid, const QString &path)
-{
-    return QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(device).arg(pid).arg(path);
-}
-
 // Reads at most this much of a lock: no lock form needs more.
 constexpr qsizetype lockhead = 4096;
 
-// One look at the lock under `path`. A stale one is removed when `takeable` (the name the
-// opening locks by); else it is only read. Returns why the device is refused; `again` is
-// set when the name changed under the look and is to be looked at again.
-QString judge(const QString &device, const QString &path, bool takeable, bool &again)
+qint64 secondsold(const struct stat &st)
 {
-    again = false;
-    const QByteArray native = QFile::encodeName(path);
-    struct stat name {};
-    if (::lstat(native.constData(), &name) != 0)
-        return {};   // no lock, or none this program can look at: the opening says
-    const auto remove = [&]() -> QString {
-        if (!takeable)
-            return {};
-        // What is removed is what was judged: a lock made in its place meanwhile is judged anew.
-        struct stat now {};
-        if (::lstat(native.constData(), &now) != 0 || now.st_ino != name.st_ino || now.st_dev != name.st_dev) {
-            again = true;
-            return {};
-        }
-        if (::unlink(native.constData()) != 0 && errno != ENOENT)
-            return QStringLiteral("%1: the stale lock file %2 cannot be removed: %3").arg(device, path, systemtext(errno));
-        return {};
-    };
-    if (S_ISLNK(name.st_mode)) {
-        struct stat target {};
-        if (::stat(native.constData(), &target) != 0 && errno == ENOENT)
-            return remove();   // a link to nothing names no program
-    }
-    const TOpenResult lock = openregular(path);
-    if (lock.status == TFileStatus::Absent) {
-        again = true;
-        return {};
-    }
-    if (lock.status == TFileStatus::NotRegular)
-        return QStringLiteral("%1: %2").arg(device, notregulartext(path));
-    if (!lock)
-        return QStringLiteral("%1: the lock file %2 cannot be read: %3").arg(device, path, lock.reason);
-    if (lock.size > wholefilelimit)
-        return QStringLiteral("%1: %2 is too large for a lock file").arg(device, path);
-    QByteArray bytes(lockhead, Qt::Uninitialized);
-    const ssize_t got = ::pread(lock.fd, bytes.data(), std::size_t(bytes.size()), 0);
-    if (got < 0)
-        return QStringLiteral("%1: the lock file %2 cannot be read: %3").arg(device, path, systemtext(errno));
-    bytes.truncate(got);
-    struct stat st {};
-    ::fstat(lock.fd, &st);
+    return qint64(::time(nullptr)) - qint64(st.st_mtim.tv_sec);
+}
 
-    const TLockOwner owner = lockowner(bytes);
-    if (owner.pid == qint64(::getpid()))
-        return {};   // this program's own: the opening judges it
-    if (owner.pid > 0) {
-        if (processrunning(owner.pid) && (owner.name.isEmpty() || !anotherprogram(owner.pid, owner.name)))
-            return heldtext(device, owner.pid, path);
-    } else {
-        const long long age = static_cast<long long>(::time(nullptr)) - static_cast<long long>(st.st_mtim.tv_sec);
-        if (std::llabs(age) <= unnamedlockseconds)
-            return QStringLiteral("%1: the lock file %2 names no program; such a lock is taken once it is %3 s old")
-                .arg(device, path)
-                .arg(unnamedlockseconds);
-    }
-    // Stale. A program that holds its lock file locked (as Qt does) still runs.
-    if (takeable && !lockfilefree(lock.fd)) {
-        if (owner.pid > 0)
-            return heldtext(device, owner.pid, path);
-        return QStringLiteral("%1: in use by another program (lock file %2)").arg(device, path);
-    }
-    return remove();
+// When this program started, on the clock that file times are taken from: a lock naming
+// this pid that is older was left by a program that had this pid before.
+const timespec started = [] {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}();
+
+bool writtensincestart(const struct stat &st)
+{
+    return st.st_mtim.tv_sec > started.tv_sec
+           || (st.st_mtim.tv_sec == started.tv_sec && st.st_mtim.tv_nsec >= started.tv_nsec);
 }
 
 } // namespace
 
-bool processrunning(qint64 pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
+bool processrunning(qint64 pid)
+{
+    // kill() would take 0 or a negative pid for a process group.
+    if (pid <= 0 || pid > INT_MAX)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 bool lockfilefree(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
 TLockOwner lockowner(const QByteArray &bytes)
 {
     TLockOwner owner;
-    const qsizetype end = bytes.indexOf('\n') < 0 ? bytes.size() : bytes.indexOf('\n');
-    qsizetype i = 0;
-    while (i < end && blank(bytes[i]))
-        ++i;
-    qsizetype j = i;
-    while (j < end && bytes[j] >= '0' && bytes[j] <= '9')
-        ++j;
-    if (j > i && j - i <= 10 && (j == end || blank(bytes[j]))) {
-        const qint64 pid = bytes.mid(i, j - i).toLongLong();
-        owner.pid = pid <= INT_MAX ? pid : 0;
-        qsizetype k = j;
-        while (k < end && blank(bytes[k]))
-            ++k;
-        // Qt's form: the pid alone on its line, the program's name on the next.
-        if (k == end && end < bytes.size()) {
-            const qsizetype next = bytes.indexOf('\n', end + 1);
-            owner.name = bytes.mid(end + 1, next < 0 ? -1 : next - end - 1);
-            if (owner.name.endsWith('\r'))
-                owner.name.chop(1);
-        }
+    // Every binary pid under 2^24 holds a NUL byte; no text form does.
+    if (bytes.size() == 4 && bytes.contains('\0')) {
+        const auto b = [&](int i) { return std::uint32_t(std::uint8_t(bytes[i])); };
+        const auto pid = std::int32_t(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+        owner.pid = pid > 0 ? pid : 0;
         return owner;
     }
-    if (bytes.size() == 4) {
-        std::int32_t pid = 0;
-        std::memcpy(&pid, bytes.constData(), sizeof pid);
-        owner.pid = pid > 0 ? pid : 0;
+    qsizetype next = 0;
+    const QByteArray first = lineat(bytes, 0, next);
+    qsizetype i = 0;
+    while (i < first.size() && blank(first[i]))
+        ++i;
+    qsizetype j = i;
+    while (j < first.size() && first[j] >= '0' && first[j] <= '9')
+        ++j;
+    if (j == i || (j < first.size() && !blank(first[j]) && first[j] != '\0'))
+        return owner;
+    qsizetype k = i;
+    while (k + 1 < j && first[k] == '0')
+        ++k;
+    const qint64 beyond = qint64(INT_MAX) + 1;
+    owner.pid = j - k > 10 ? beyond : std::min(first.mid(k, j - k).toLongLong(), beyond);
+    // Qt's form: the pid alone on its line, the program's name on the next, the host after it.
+    if (i == 0 && j == first.size() && next > 0) {
+        qsizetype afterhost = 0;
+        const QByteArray name = lineat(bytes, next, next);
+        if (next > 0 && nameline(name) && nameline(lineat(bytes, next, afterhost)))
+            owner.name = name;
     }
     return owner;
 }
+
+TLockVerdict lockverdict(const TLockFacts &f)
+{
+    if (f.own)
+        return TLockVerdict::HeldHere;
+    if (f.flocked)
+        return TLockVerdict::Held;
+    if (f.pid > 0)
+        return f.running && !f.anotherprogram ? TLockVerdict::Held : TLockVerdict::Stale;
+    return std::llabs(f.age) <= unnamedlockseconds ? TLockVerdict::Young : TLockVerdict::Stale;
+}
+
+TLockLook::TLockLook(TLockLook &&other) noexcept { *this = std::move(other); }
+
+TLockLook &TLockLook::operator=(TLockLook &&other) noexcept
+{
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        kind = other.kind;
+        err = other.err;
+        fd = std::exchange(other.fd, -1);
+        dev = other.dev;
+        ino = other.ino;
+        owner = std::move(other.owner);
+        facts = other.facts;
+    }
+    return *this;
+}
+
+TLockLook::~TLockLook()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int TLockLook::release() { return std::exchange(fd, -1); }
+
+bool TLockLook::hold() const { return fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+TLockLook looklock(const QString &path)
+{
+    TLockLook look;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        look.err = errno;
+        look.kind = look.err == ENOENT ? TLockLook::None : TLockLook::Failed;
+        return look;
+    }
+    look.dev = st.st_dev;
+    look.ino = st.st_ino;
+    // A link is followed only by stat: its target is opened only when it is a regular file,
+    // for an open of a serial device raises its modem lines.
+    if (S_ISLNK(st.st_mode) && ::stat(native.constData(), &st) != 0) {
+        look.err = errno;
+        look.kind = look.err == ENOENT ? TLockLook::Dangling : TLockLook::Failed;
+        return look;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        look.kind = TLockLook::NotRegular;
+        return look;
+    }
+    if (qint64(st.st_size) > wholefilelimit) {
+        look.kind = TLockLook::TooLarge;
+        return look;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        look.err = errno;
+        if (look.err == ENOENT) {
+            look.kind = TLockLook::None;
+        } else if (look.err == EACCES || look.err == EPERM) {
+            // Another user's: what it names cannot be read, only how old it is.
+            look.kind = TLockLook::Unreadable;
+            look.facts.age = secondsold(st);
+        } else {
+            look.kind = TLockLook::Failed;
+        }
+        return look;
+    }
+    look.fd = fd;
+    // Swapped since the stat: judged by what was opened.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        look.kind = TLockLook::NotRegular;
+        return look;
+    }
+    if (qint64(st.st_size) > wholefilelimit) {
+        look.kind = TLockLook::TooLarge;
+        return look;
+    }
+    QByteArray bytes(lockhead, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd, bytes.data(), std::size_t(bytes.size()), 0);
+    if (got < 0) {
+        look.err = errno;
+        look.kind = TLockLook::Failed;
+        return look;
+    }
+    bytes.truncate(got);
+    look.kind = TLockLook::Read;
+    look.owner = lockowner(bytes);
+    TLockFacts &f = look.facts;
+    f.pid = look.owner.pid;
+    const bool ourpid = f.pid == qint64(::getpid());
+    f.own = ourpid && writtensincestart(st);
+    f.running = ourpid ? f.own : processrunning(f.pid);
+    f.anotherprogram = f.running && !ourpid && !look.owner.name.isEmpty() && anotherprogram(f.pid, look.owner.name);
+    // Asked and let go at once: a program that has just made the file takes its flock next.
+    f.flocked = !lockfilefree(fd);
+    if (!f.flocked)
+        ::flock(fd, LOCK_UN);
+    f.age = secondsold(st);
+    return look;
+}
+
+int removestale(const QString &path, const TLockLook &look)
+{
+    // What is removed is what was judged: a lock made in its place meanwhile is judged anew.
+    // The judged file stays flock'ed meanwhile, so no other remover that asks the flock first
+    // (Qt asks it) removes it in between and a new lock after it.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat now {};
+    if (::lstat(native.constData(), &now) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (now.st_ino != look.ino || now.st_dev != look.dev)
+        return 0;
+    if (::unlink(native.constData()) != 0 && errno != ENOENT)
+        return errno;
+    return 0;
+}
+
+namespace {
+
+// One look at the lock under `path`. A stale one is removed when `takeable` (the name the
+// opening locks by); else it is only read. Returns why the device is refused; `again` is
+// set when the name is to be looked at again: it changed under the look, or holds a lock
+// that may be one being made (`young` then).
+QString judge(const QString &device, const QString &path, bool takeable, bool &again, bool &young)
+{
+    again = young = false;
+    const TLockLook look = looklock(path);
+    const auto remove = [&]() -> QString {
+        if (!takeable)
+            return {};
+        // Held from here until it is gone, so no other remover takes a new lock for it.
+        if (!look.hold()) {
+            again = true;
+            return {};
+        }
+        if (const int err = removestale(path, look))
+            return QStringLiteral("%1: the stale lock file %2 cannot be removed: %3").arg(device, path, systemtext(err));
+        again = true;
+        return {};
+    };
+    switch (look.kind) {
+    case TLockLook::None:
+        return {};
+    case TLockLook::Failed:
+        return QStringLiteral("%1: the lock file %2 cannot be used: %3").arg(device, path, systemtext(look.err));
+    case TLockLook::Dangling:
+        return remove();   // a link to nothing names no program
+    case TLockLook::NotRegular:
+        return QStringLiteral("%1: %2").arg(device, notregulartext(path));
+    case TLockLook::TooLarge:
+        return QStringLiteral("%1: %2 is too large for a lock file").arg(device, path);
+    case TLockLook::Unreadable:
+        return QStringLiteral("%1: the lock file %2 cannot be read: %3").arg(device, path, systemtext(look.err));
+    case TLockLook::Read:
+        break;
+    }
+    switch (lockverdict(look.facts)) {
+    case TLockVerdict::Held:
+        if (look.facts.flocked)
+            return QStringLiteral("%1: in use by another program, which holds the lock file %2 locked").arg(device, path);
+        return QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(device).arg(look.facts.pid).arg(path);
+    case TLockVerdict::HeldHere:
+        return QStringLiteral("%1: already in use by this program (lock file %2)").arg(device, path);
+    case TLockVerdict::Young:
+        again = young = true;
+        return QStringLiteral("%1: the lock file %2 names no program; such a lock is taken once it is %3 s old")
+            .arg(device, path)
+            .arg(unnamedlockseconds);
+    case TLockVerdict::Stale:
+        break;
+    }
+    return remove();
+}
+
+} // namespace
 
 QString clearportlock(const QString &device)
 {
@@ -171,9 +338,15 @@ QString clearportlock(const QString &device)
         if (paths[i].isEmpty())
             continue;
         bool again = true;
+        bool young = false;
+        QString why;
         for (int round = 0; again && round < 4; ++round) {
-            const QString why = judge(device, paths[i], i == 0, again);
-            if (!why.isEmpty())
+            // A lock that names no program may be a program's that is making it: its flock
+            // follows the file at once, so one more look tells.
+            if (young)
+                ::usleep(20000);
+            why = judge(device, paths[i], i == 0, again, young);
+            if (!why.isEmpty() && (!young || round > 0))
                 return why;
         }
     }

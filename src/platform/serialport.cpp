@@ -2,8 +2,8 @@
 
 #include "portlock.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -12,6 +12,7 @@
 
 #include <map>
 #include <poll.h>
+#include <sys/stat.h>
 
 namespace jy {
 
@@ -40,6 +41,12 @@ std::map<int, QString> overrides()
     return result;
 }
 
+bool lockthere(const QString &path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 QString canonical(const QString &path)
 {
     const QString c = QFileInfo(path).canonicalFilePath();
@@ -47,6 +54,12 @@ QString canonical(const QString &path)
 }
 
 } // namespace
+
+QStringList SerialLockFolders()
+{
+    return {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+            QStringLiteral("/var/spool/uucp"), QDir::tempPath()};
+}
 
 QString SerialLockFile(const QString &device)
 {
@@ -58,10 +71,7 @@ QString SerialLockFile(const QString &device)
         name.remove(0, 5);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QString file = QStringLiteral("/LCK..") + name;
-    const QStringList folders{QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
-                              QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
-                              QDir::tempPath()};
-    for (const QString &folder : folders) {
+    for (const QString &folder : SerialLockFolders()) {
         const QFileInfo info(folder);
         if (info.isReadable() && (QFile::exists(folder + file) || info.isWritable()))
             return folder + file;
@@ -154,9 +164,8 @@ bool TSerialPort::Open(int number)
     readerrors = 0;
     // A stale lock is cleared first: Qt would judge most forms by their age alone, and take a
     // running terminal program's lock once it is half a minute old. Should the opening still
-    // find a lock in the way (one made meanwhile), it is judged once more.
-    static const QString lockfailed =
-        QCoreApplication::translate("QSerialPort", "Permission error while locking the device");
+    // find a lock in the way (one made meanwhile), it is judged once more. Qt says only
+    // PermissionError of a lock it could not take: the lock file then lies there.
     for (int attempt = 0;; ++attempt) {
         lasterror = clearportlock(dev);
         if (!lasterror.isEmpty())
@@ -164,10 +173,11 @@ bool TSerialPort::Open(int number)
         if (serial->open(QIODevice::ReadWrite))
             break;
         const QString why = serial->errorString();
+        const bool lockinway = serial->error() == QSerialPort::PermissionError && lockthere(SerialLockFile(dev));
         serial->clearError();
-        if (why != lockfailed || attempt == 1) {
+        if (!lockinway || attempt == 1) {
             lasterror = QStringLiteral("%1: %2").arg(dev, why);
-            if (why == lockfailed)
+            if (lockinway)
                 lasterror += QStringLiteral(" (lock file %1)").arg(SerialLockFile(dev));
             return false;
         }

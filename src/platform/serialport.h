@@ -24,6 +24,9 @@ int ComPortNumber(const QString &device);
 // override, in ascending port order without doubles.
 QStringList AvailableComPorts();
 
+// The folders where serial devices' lock files lie, in the order Qt tries them.
+QStringList SerialLockFolders();
+
 // The lock file that opening the device takes, LCK..<name> in the first lock folder
 // that can hold it (where terminal programs put theirs); empty when none can.
 QString SerialLockFile(const QString &device);

@@ -49,7 +49,7 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     QDir().mkpath(dir);
     const QString lockpath = QDir(dir).filePath(QStringLiteral("tessel"));
     lock = std::make_unique<QLockFile>(lockpath);
-    const jy::TLockTake taken = jy::takelock(*lock);
+    const jy::TLockTake taken = jy::takelock(*lock, keptlock);
     if (taken != jy::TLockTake::Taken)
         lock.reset();
     // A folder that cannot take the lock file does not keep the program from running.
@@ -119,7 +119,7 @@ bool TTesselProgram::start(const QStringList &arguments, const TTesselStartOptio
     main->ComNumberF = ComNumberF;
     SelFunctionF->OnDressed = [main](TJyeButton *) { main->updmacrolable(); };
     Downloadf->OnKeyblockRead = [main] { main->setkbdval(); };
-    Downloadf->OnPortShown = [main](const QString &name) { main->Com1->setText(name); };
+    Downloadf->OnPortShown = [main](const QString &name) { main->showport(name); };
     main->OnClosed = [] { QCoreApplication::quit(); };
 
     SetApplicationTitle(QStringLiteral("Splash10"));

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "instancelock.h"
+
 class QLockFile;
 class TComNumberF;
 class TDefFormat;
@@ -51,6 +53,8 @@ private:
 public:
     TesselState &state;
     std::unique_ptr<QLockFile> lock;
+    // A stale lock that the folder keeps, held so that the next start sees this one running.
+    jy::TKeptLock keptlock;
 
     // The windows in their order of creation; the main window owns the others.
     std::unique_ptr<Tza422ridf> za422ridf;

@@ -1,5 +1,8 @@
 #include "messages.h"
 #include "notalock.h"
+#include "ordinaryuser.h"
+#include "owndevice.h"
+#include "portlock.h"
 #include "portholder.h"
 #include "ptydevice.h"
 #include "serialport.h"
@@ -11,9 +14,19 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSysInfo>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <barrier>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,12 +94,17 @@ TEST(PortMap, OverrideWins)
 
 TEST(SerialPort, OpenFailureCarriesTheSystemReason)
 {
-    EnvGuard g("JY_COM9", "/nonexistent/tty");
+    // A name of the test's own: the lock the opening makes meanwhile is no other test's.
+    QTemporaryDir own;
+    const QString nothing = own.filePath("nonexistent/tty");
+    ownlockof(nothing);
+    EnvGuard g("JY_COM9", nothing);
     jy::TSerialPort port;
     EXPECT_FALSE(port.Open(9));
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_TRUE(port.LastError().contains("/nonexistent/tty")) << port.LastError().toStdString();
-    EXPECT_GT(port.LastError().size(), QString("/nonexistent/tty: ").size());
+    EXPECT_TRUE(port.LastError().startsWith(nothing + ": ")) << port.LastError().toStdString();
+    EXPECT_GT(port.LastError().size(), (nothing + ": ").size());
+    EXPECT_FALSE(QFileInfo::exists(jy::SerialLockFile(nothing)));
 
     EXPECT_FALSE(port.Open(0));
     EXPECT_FALSE(port.LastError().isEmpty());
@@ -215,7 +233,7 @@ TEST(SerialPort, APortLockIsJudgedByWhoseItIs)
 
     for (const TPortHolder::Form form : TPortHolder::forms)
         for (const bool live : {true, false})
-            for (const int age : {0, 60}) {
+            for (const int age : form == TPortHolder::Empty ? std::vector<int>{0, 29, 31, 60, -3600} : std::vector<int>{0, 60}) {
                 if (!TPortHolder::namesprogram(form) && !live)
                     continue;
                 SCOPED_TRACE(QStringLiteral("%1, %2, %3 s old").arg(TPortHolder::name(form), live ? "running" : "gone").arg(age).toStdString());
@@ -224,7 +242,7 @@ TEST(SerialPort, APortLockIsJudgedByWhoseItIs)
                 if (!live)
                     holder.die();
                 const bool refused = TPortHolder::namesprogram(form) ? live && form != TPortHolder::QtOther
-                                                                     : form == TPortHolder::Empty && age == 0;
+                                                                     : form == TPortHolder::Empty && std::abs(age) <= 30;
                 jy::TSerialPort port;
                 const bool opened = port.Open(7);
                 const QString why = port.LastError();
@@ -237,10 +255,7 @@ TEST(SerialPort, APortLockIsJudgedByWhoseItIs)
                     EXPECT_FALSE(port.IsOpen());
                     EXPECT_EQ(opensof(dev.slavePath()), opens);
                     EXPECT_TRUE(why.startsWith(dev.slavePath() + ": ") && why.contains(lock)) << why.toStdString();
-                    const QString reason = form == TPortHolder::Empty
-                                               ? QStringLiteral("names no program")
-                                               : QStringLiteral("in use by another program (pid %1,").arg(holder.pid);
-                    EXPECT_TRUE(why.contains(reason)) << why.toStdString();
+                    EXPECT_TRUE(why.contains(holder.refusal())) << why.toStdString();
                     EXPECT_TRUE(holder.untouched());
                 } else {
                     // The lock is this program's now, and goes with the close.
@@ -250,34 +265,50 @@ TEST(SerialPort, APortLockIsJudgedByWhoseItIs)
                 }
             }
 
-    // Opened through a link, the device is still held under its own name.
-    {
+    // Opened through a link, the device is still held under its own name, by its pid or by
+    // the flock of a program whose pid is not this machine's to see.
+    for (const TPortHolder::Form form : {TPortHolder::Uucp, TPortHolder::QtHeld}) {
+        SCOPED_TRACE(TPortHolder::name(form));
         QTemporaryDir links;
         const QString link = links.filePath("ttyJY");
         ASSERT_TRUE(QFile::link(dev.slavePath(), link));
         EnvGuard vialink("JY_COM7", link);
-        TPortHolder holder(lock);
+        TPortHolder holder(lock, form);
         ASSERT_TRUE(holder.made);
         jy::TSerialPort port;
         EXPECT_FALSE(port.Open(7));
-        EXPECT_TRUE(port.LastError().contains("another program")) << port.LastError().toStdString();
+        EXPECT_TRUE(port.LastError().contains(holder.refusal())) << port.LastError().toStdString();
         EXPECT_TRUE(holder.untouched());
         EXPECT_FALSE(QFile::exists(jy::SerialLockFile(link)));
     }
 
-    // A lock of this very program is no other program's.
-    {
-        QFile own(lock);
-        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
-        own.write(QByteArray::number(qint64(getpid())).rightJustified(10, ' ') + '\n');
-        own.close();
-        jy::TSerialPort port;
-        const bool opened = port.Open(7);
-        EXPECT_FALSE(port.LastError().contains("another program")) << port.LastError().toStdString();
-        if (opened)
+    // A lock naming this very program: one written since it started is its own, and says
+    // so; an older one was left by a program that had this pid before, and is taken.
+    const QByteArray pid = QByteArray::number(qint64(getpid()));
+    for (const QByteArray &own : {pid.rightJustified(10, ' ') + '\n', pid + '\n' + QCoreApplication::applicationName().toUtf8()
+                                                                         + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'})
+        for (const bool before : {false, true}) {
+            SCOPED_TRACE(own.toStdString() + (before ? ", from before this program started" : ", written now"));
+            planted(lock);
+            QFile file(lock);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(own);
+            file.close();
+            if (before) {
+                const timespec then[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), then, 0), 0);
+            }
+            jy::TSerialPort port;
+            EXPECT_EQ(port.Open(7), before) << port.LastError().toStdString();
+            if (!before)
+                EXPECT_EQ(port.LastError(), QStringLiteral("%1: already in use by this program (lock file %2)").arg(dev.slavePath(), lock));
+            jy::TSerialPort again;
+            EXPECT_FALSE(again.Open(7));
+            EXPECT_EQ(again.LastError(), QStringLiteral("%1: already in use by this program (lock file %2)").arg(dev.slavePath(), lock));
             port.Close();
-        QFile::remove(lock);
-    }
+            QFile::remove(lock);
+            unplanted(lock);
+        }
 
     // What holds no lock is neither waited in nor read whole, nor replaced.
     for (const char *kind : TNotALock::kinds) {
@@ -289,6 +320,151 @@ TEST(SerialPort, APortLockIsJudgedByWhoseItIs)
         EXPECT_TRUE(port.LastError().contains(lock)) << port.LastError().toStdString();
         notalock.expectUntouched();
     }
+}
+
+namespace {
+
+// Counts the opens of a file as inotify sees them, whoever opens it.
+class TOpenWatch {
+public:
+    explicit TOpenWatch(const QString &path)
+    {
+        fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ok = fd >= 0 && ::inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+    }
+    ~TOpenWatch()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int opens() const
+    {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;)
+            for (char *p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(p)->len)
+                n += (reinterpret_cast<inotify_event *>(p)->mask & IN_OPEN) != 0;
+        return n;
+    }
+    bool ok = false;
+
+private:
+    int fd = -1;
+};
+
+} // namespace
+
+// A link under a lock's name (any local user can plant one in the shared lock folder) is
+// looked at, never followed into an open: an open of a serial device raises its modem lines,
+// which resets many boards. Here the link names a pty of the test's own.
+TEST(SerialPort, ALinkUnderALockNameOpensNothing)
+{
+    EchoDevice dev;
+    TOwnDevice target;
+    ASSERT_FALSE(target.path.isEmpty());
+    EnvGuard g("JY_COM7", dev.slavePath());
+    const QString lock = jy::SerialLockFile(dev.slavePath());
+    ASSERT_FALSE(lock.isEmpty());
+    planted(lock);
+    ASSERT_TRUE(QFile::link(target.path, lock));
+    const TOpenWatch watch(target.path);
+    ASSERT_TRUE(watch.ok);
+    jy::TSerialPort port;
+    EXPECT_FALSE(port.Open(7));
+    EXPECT_EQ(port.LastError(), QStringLiteral("%1: %2 is not a regular file").arg(dev.slavePath(), lock));
+    EXPECT_EQ(watch.opens(), 0);
+    EXPECT_EQ(QFileInfo(lock).symLinkTarget(), target.path);
+    QFile::remove(lock);
+    unplanted(lock);
+}
+
+// What the lock's name cannot be is said as it is: a device whose lock name is longer than
+// a file name may be.
+TEST(SerialPort, ALockNameTooLongIsSaidSo)
+{
+    EchoDevice dev;
+    QTemporaryDir deep;
+    QString folder = deep.path();
+    for (int i = 0; i < 5; ++i)
+        folder += '/' + QString(60, QChar('a' + i));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = folder + "/ttyJY";
+    ASSERT_TRUE(QFile::link(dev.slavePath(), link));
+    EnvGuard g("JY_COM7", link);
+    jy::TSerialPort port;
+    EXPECT_FALSE(port.Open(7));
+    EXPECT_EQ(port.LastError(), QStringLiteral("%1: the lock file %2 cannot be used: %3")
+                                    .arg(link, jy::SerialLockFile(link), QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
+}
+
+// Two openings of a free port behind one barrier: one opens it, the other is told the port
+// is in use, never that its lock names no program (the winner's new lock, not yet written,
+// is flock'ed already).
+TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
+{
+    EchoDevice dev;
+    EnvGuard g("JY_COM7", dev.slavePath());
+    // The winner's lock, caught before its pid is written, names no one: only its flock says
+    // that a program holds it.
+    const QString lock = jy::SerialLockFile(dev.slavePath());
+    const QStringList busy{QStringLiteral("%1: already in use by this program (lock file %2)").arg(dev.slavePath(), lock),
+                           QStringLiteral("%1: in use by another program, which holds the lock file %2 locked").arg(dev.slavePath(), lock)};
+    int wrong = 0;
+    QString first;
+    for (int round = 0; round < 200; ++round) {
+        std::barrier start(2);
+        bool opened[2] = {};
+        QString why[2];
+        std::unique_ptr<QThread> threads[2];
+        std::barrier done(2);
+        for (int i = 0; i < 2; ++i) {
+            threads[i].reset(QThread::create([&, i] {
+                jy::TSerialPort port;
+                start.arrive_and_wait();
+                opened[i] = port.Open(7);
+                why[i] = port.LastError();
+                done.arrive_and_wait();   // both tried before either lets go
+                port.Close();
+            }));
+            threads[i]->start();
+        }
+        for (auto &t : threads)
+            t->wait();
+        const bool right = opened[0] != opened[1] && busy.contains(why[opened[0] ? 1 : 0]);
+        if (!right && wrong++ == 0)
+            first = QStringLiteral("round %1: \"%2\" and \"%3\"").arg(round).arg(why[0], why[1]);
+    }
+    EXPECT_EQ(wrong, 0) << "of 200 rounds; the first: " << first.toStdString();
+}
+
+// A desktop user meets root's stale lock in the shared lock folder, whose sticky bit lets
+// only its owner remove it: the port is refused, saying so, and the lock is left.
+TEST(SerialPort, RootsStaleLockMetByADesktopUserIsSaidToStay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "root's lock needs root to make";
+    TOwnDevice dev;
+    ASSERT_FALSE(dev.path.isEmpty());
+    const QString lock = jy::SerialLockFile(dev.path);
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(lock).path()).constData(), &folder), 0);
+    if (!(folder.st_mode & S_ISVTX))
+        GTEST_SKIP() << "the lock folder has no sticky bit here";
+    const QByteArray stale = QByteArray::number(endedpid()).rightJustified(10, ' ') + '\n';
+    planted(lock);
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(stale);
+    file.close();
+    const std::optional<QByteArray> why =
+        ordinaryuser::run(QFileInfo(lock).path(), [&] { return jy::clearportlock(dev.path).toUtf8(); });
+    QFile::remove(lock);
+    unplanted(lock);
+    if (!why)
+        GTEST_SKIP() << "no ordinary user to run as here";
+    EXPECT_EQ(*why, QStringLiteral("%1: the stale lock file %2 cannot be removed: %3")
+                        .arg(dev.path, lock, QString::fromLocal8Bit(std::strerror(EPERM)))
+                        .toUtf8());
 }
 
 TEST(Messages, HookAnswersInPlaceOfTheBox)

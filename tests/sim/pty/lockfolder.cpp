@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,52 +17,72 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-QStringList lockfolders()
-{
-    return {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
-            QStringLiteral("/var/spool/uucp"), QDir::tempPath()};
-}
-
 void clearlocksof(const QString &device)
 {
     const QString name = QFileInfo(jy::SerialLockFile(device)).fileName();
     if (name.isEmpty())
         return;
-    for (const QString &folder : lockfolders())
+    for (const QString &folder : jy::SerialLockFolders())
         for (const QString &suffix : {QString(), QStringLiteral("-fifo"), QStringLiteral(".rmlock")}) {
             std::error_code ec;
             std::filesystem::remove_all(QFile::encodeName(folder + '/' + name + suffix).toStdString(), ec);
         }
+    ownlockof(device);
 }
 
 namespace {
 
 // The keeper's table of what is planted, made before the fork: after it only calls that
 // are safe in a child of a process with threads run.
-constexpr int MaxPlanted = 128;
+constexpr int MaxPlanted = 512;
 constexpr int MaxPath = 1024;
 char table[MaxPlanted][MaxPath];
+bool plantedhere[MaxPlanted];   // removed whatever it holds then
+bool ownlock[MaxPlanted];       // removed only while it names the test's pid
+long testpid = 0;
 char line[8192];
 
+// A line is "+path" (planted), "-path" (removed by the test) or "=path" (a lock that the
+// test's own opening of a device may leave).
 void take(const char *text, std::size_t n)
 {
     if (n < 2 || n >= MaxPath)
         return;
-    const bool add = text[0] == '+';
-    for (auto &entry : table)
-        if (entry[0] && std::strncmp(entry, text + 1, n - 1) == 0 && entry[n - 1] == 0) {
-            if (!add)
-                entry[0] = 0;
+    int slot = -1;
+    for (int i = 0; i < MaxPlanted && slot < 0; ++i)
+        if ((plantedhere[i] || ownlock[i]) && std::strncmp(table[i], text + 1, n - 1) == 0 && table[i][n - 1] == 0)
+            slot = i;
+    if (slot < 0) {
+        if (text[0] == '-')
             return;
-        }
-    if (!add)
-        return;
-    for (auto &entry : table)
-        if (!entry[0]) {
-            std::memcpy(entry, text + 1, n - 1);
-            entry[n - 1] = 0;
+        for (int i = 0; i < MaxPlanted && slot < 0; ++i)
+            if (!plantedhere[i] && !ownlock[i])
+                slot = i;
+        if (slot < 0)
             return;
-        }
+        std::memcpy(table[slot], text + 1, n - 1);
+        table[slot][n - 1] = 0;
+    }
+    if (text[0] == '=')
+        ownlock[slot] = true;
+    else
+        plantedhere[slot] = text[0] == '+';
+}
+
+// Whether the lock file's first line is the pid alone, as Qt writes its own.
+bool names(const char *path, long pid)
+{
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char head[32] = {};
+    const ssize_t n = ::read(fd, head, sizeof head - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    char *end = nullptr;
+    const long named = std::strtol(head, &end, 10);
+    return end != head && *end == '\n' && named == pid;
 }
 
 [[noreturn]] void keep(int in)
@@ -85,9 +106,14 @@ void take(const char *text, std::size_t n)
         if (have == sizeof line)
             have = 0;
     }
-    for (auto &entry : table)
-        if (entry[0] && ::unlink(entry) != 0)
-            ::rmdir(entry);
+    for (int i = 0; i < MaxPlanted; ++i) {
+        if (plantedhere[i]) {
+            if (::unlink(table[i]) != 0)
+                ::rmdir(table[i]);
+        } else if (ownlock[i] && names(table[i], testpid)) {
+            ::unlink(table[i]);
+        }
+    }
     ::_exit(0);
 }
 
@@ -96,6 +122,7 @@ int keeper()
     static int out = [] {
         // A socket rather than a pipe: a write after the keeper is gone fails, and raises no
         // SIGPIPE in the test.
+        testpid = long(::getpid());
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             return -1;
@@ -140,6 +167,13 @@ void tell(char what, const QString &path)
 } // namespace
 
 void planted(const QString &path) { tell('+', path); }
+
+void ownlockof(const QString &device)
+{
+    const QString lock = jy::SerialLockFile(device);
+    if (!lock.isEmpty())
+        tell('=', lock);
+}
 
 void unplanted(const QString &path) { tell('-', path); }
 

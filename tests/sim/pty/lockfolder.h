@@ -7,14 +7,17 @@
 #include <QString>
 #include <QStringList>
 
-// The folders where serial devices' lock files lie.
-QStringList lockfolders();
-
 // Removes whatever lies under the device's lock name in every lock folder: a lock, a link,
 // a FIFO, an empty folder, and what the tests plant beside them. Only for a pty the test has
 // just made, which no running program can hold: what lies there was left by a test that
-// was killed before it could remove it.
+// was killed before it could remove it. The lock that opening the device makes is then
+// registered with ownlockof().
 void clearlocksof(const QString &device);
+
+// The lock file that opening the device takes is removed by the keeper, should the test end
+// while it is there, but only while it names the test's own pid: a later test may hold a
+// new pty of that number.
+void ownlockof(const QString &device);
 
 // The path is the test's to remove; should the test end first, the keeper removes it
 // (a file, a link or an empty folder).

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,8 +33,16 @@ public:
         Binary,     // four bytes
         Empty,      // names no program
         Dangling,   // a link to nothing
+        QtHeld,     // Qt's form naming a pid that is dead here, the file kept flock'ed: a
+                    // program in another pid namespace
+        UucpNul,    // "%10d\n\0"
+        BlankName,  // "pid\n \n": no name on the second line
+        NoHost,     // "pid\ntermprog\n": a name, but no host line
+        UucpPadded, // "%10d\n" and NULs up to 1 MiB
+        NulEnded,   // "pid\0\0\0\n"
     };
-    static constexpr Form forms[] = {Uucp, Terminal, BarePid, QtSame, QtOther, Binary, Empty, Dangling};
+    static constexpr Form forms[] = {Uucp, Terminal, BarePid, QtSame, QtOther, Binary, Empty, Dangling,
+                                     QtHeld, UucpNul, BlankName, NoHost, UucpPadded, NulEnded};
     static const char *name(Form f)
     {
         switch (f) {
@@ -45,8 +54,23 @@ public:
         case Binary: return "binary";
         case Empty: return "empty";
         case Dangling: return "dangling link";
+        case QtHeld: return "Qt's form, flock'ed";
+        case UucpNul: return "UUCP and a NUL";
+        case BlankName: return "a blank for a name";
+        case NoHost: return "a name without a host";
+        case UucpPadded: return "UUCP padded with NULs";
+        case NulEnded: return "pid ended by NULs";
         }
         return "";
+    }
+    // What a refusal of the lock says of it.
+    QString refusal() const
+    {
+        if (form == Empty)
+            return QStringLiteral("names no program");
+        if (form == QtHeld)
+            return QStringLiteral("in use by another program, which holds the lock file %1 locked").arg(path);
+        return QStringLiteral("in use by another program (pid %1, lock file %2)").arg(pid).arg(path);
     }
     // Whether the lock names a program, whose running then decides.
     static bool namesprogram(Form f) { return f != Empty && f != Dangling; }
@@ -89,6 +113,15 @@ public:
         }
         case Empty: break;
         case Dangling: written = QFile::encodeName(path) + "-nowhere"; break;
+        case QtHeld: written = QByteArray::number(endedpid()) + "\ntessel\n" + host + '\n'; break;
+        case UucpNul: written = digits.rightJustified(10, ' ') + "\n" + '\0'; break;
+        case BlankName: written = digits + "\n \n"; break;
+        case NoHost: written = digits + "\ntermprog\n"; break;
+        case UucpPadded:
+            written = digits.rightJustified(10, ' ') + '\n';
+            written.append(QByteArray(jy::wholefilelimit - written.size(), '\0'));
+            break;
+        case NulEnded: written = digits + QByteArray(3, '\0') + '\n'; break;
         }
         if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
             return;
@@ -101,6 +134,10 @@ public:
         }
         const timespec then[2] = {{std::time(nullptr) - ageSeconds, 0}, {std::time(nullptr) - ageSeconds, 0}};
         made = made && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), then, AT_SYMLINK_NOFOLLOW) == 0;
+        if (made && form == QtHeld) {
+            flocked = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            made = flocked >= 0 && ::flock(flocked, LOCK_EX | LOCK_NB) == 0;
+        }
     }
     ~TPortHolder()
     {
@@ -116,6 +153,9 @@ public:
     // The holder ends without removing its lock, which is then stale.
     void die()
     {
+        if (flocked >= 0)
+            ::close(flocked);
+        flocked = -1;
         if (holder.state() == QProcess::NotRunning)
             return;
         holder.kill();
@@ -144,7 +184,7 @@ private:
     static QSet<QString> lockfiles()
     {
         QSet<QString> files;
-        for (const QString &folder : lockfolders())
+        for (const QString &folder : jy::SerialLockFolders())
             for (const QString &f : QDir(folder).entryList({"LCK..*"}, QDir::Files | QDir::System))
                 files << folder + '/' + f;
         return files;
@@ -155,4 +195,5 @@ private:
     }
 
     QProcess holder;
+    int flocked = -1;
 };

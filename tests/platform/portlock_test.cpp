@@ -1,0 +1,335 @@
+// Lock files: what their bytes name, the verdict on what a look found, and the programs'
+// single-instance lock taken over a killed copy's lock, alone and by starts at one moment.
+
+#include "instancelock.h"
+#include "lockfolder.h"
+#include "ordinaryuser.h"
+#include "portlock.h"
+#include "unwritable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <climits>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Another program running, a `sleep`, for its pid.
+struct TOtherProgram {
+    QProcess process;
+    TOtherProgram() { process.start(QStringLiteral("sleep"), {QStringLiteral("60")}); }
+    ~TOtherProgram()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    qint64 pid() const { return process.processId(); }
+};
+
+QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray b;
+    for (const int c : list)
+        b.append(char(c));
+    return b;
+}
+
+TEST(LockOwner, WhatALocksBytesName)
+{
+    const QByteArray host = "\nhost\n";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        qint64 pid;
+        QByteArray program;
+    } cases[] = {
+        {"UUCP", "      2615\n", 2615, ""},
+        {"terminal program", "      2615 termprog root\n", 2615, ""},
+        {"bare pid", "2615", 2615, ""},
+        {"Qt's form", "2615\ntessel" + host, 2615, "tessel"},
+        {"Qt's form with its id lines", "2615\ntessel" + host + "0123abcd\nfeed-beef\n", 2615, "tessel"},
+        {"Qt's form, CRLF", "2615\r\ntessel\r\nhost\r\n", 2615, "tessel"},
+        {"Qt's form, a name with a blank", "2615\nmy tool" + host, 2615, "my tool"},
+        {"a name without a host", "2615\ntermprog\n", 2615, ""},
+        {"a name, the host line empty", "2615\ntermprog\n\n", 2615, ""},
+        {"a blank for a name", "2615\n \n", 2615, ""},
+        {"a NUL for a name", QByteArray("      2615\n\0", 12), 2615, ""},
+        {"UUCP padded with NULs", QByteArray("      2615\n") + QByteArray(4096, '\0'), 2615, ""},
+        {"a pid not alone on its line", "      2615\ntessel" + host, 2615, ""},
+        {"NULs end the pid", QByteArray("2615\0\0\0\n", 8), 2615, ""},
+        {"CRLF", "      2615\r\n", 2615, ""},
+        {"blanks and tabs", " \t 2615 \t\n", 2615, ""},
+        {"10 digits", "2147483647\n", INT_MAX, ""},
+        {"10 digits, leading zeros", "0000002615\n", 2615, ""},
+        {"11 digits, leading zeros", "00000002615\n", 2615, ""},
+        {"11 digits", "21474836470\n", qint64(INT_MAX) + 1, ""},
+        {"over INT_MAX", "2147483648\n", qint64(INT_MAX) + 1, ""},
+        {"a pid of 0", "         0\n", 0, ""},
+        {"binary", bytes({0x37, 0x0a, 0x00, 0x00}), 2615, ""},
+        {"binary, one NUL", bytes({0x31, 0x31, 0x31, 0x00}), 0x313131, ""},
+        {"binary, negative", bytes({0x00, 0x00, 0x00, 0x80}), 0, ""},
+        {"four digits are text", "2609", 2609, ""},
+        {"text after the pid", "2615x\n", 0, ""},
+        {"a sign", "-2615\n", 0, ""},
+        {"empty", "", 0, ""},
+        {"blanks", "   \n", 0, ""},
+        {"words", "hello\n", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const jy::TLockOwner owner = jy::lockowner(c.bytes);
+        EXPECT_EQ(owner.pid, c.pid);
+        EXPECT_EQ(owner.name, c.program);
+    }
+}
+
+TEST(LockVerdict, FactsDecide)
+{
+    using V = jy::TLockVerdict;
+    const struct {
+        const char *name;
+        jy::TLockFacts facts;
+        V verdict;
+    } cases[] = {
+        //  pid running another own flocked age
+        {"running", {5, true, false, false, false, 0}, V::Held},
+        {"running, an hour old", {5, true, false, false, false, 3600}, V::Held},
+        {"dead", {5, false, false, false, false, 0}, V::Stale},
+        {"the pid now another program's", {5, true, true, false, false, 0}, V::Stale},
+        {"this process's", {5, true, false, true, false, 0}, V::HeldHere},
+        {"this process's, flock'ed", {5, true, false, true, true, 0}, V::HeldHere},
+        {"dead, flock'ed", {5, false, false, false, true, 3600}, V::Held},
+        {"another program, flock'ed", {5, true, true, false, true, 0}, V::Held},
+        {"no program, flock'ed, fresh", {0, false, false, false, true, 0}, V::Held},
+        {"no program, flock'ed, an hour old", {0, false, false, false, true, 3600}, V::Held},
+        {"no program, fresh", {0, false, false, false, false, 0}, V::Young},
+        {"no program, 29 s", {0, false, false, false, false, 29}, V::Young},
+        {"no program, 30 s", {0, false, false, false, false, 30}, V::Young},
+        {"no program, 31 s", {0, false, false, false, false, 31}, V::Stale},
+        {"no program, dated 10 s ahead", {0, false, false, false, false, -10}, V::Young},
+        {"no program, dated an hour ahead", {0, false, false, false, false, -3600}, V::Stale},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jy::lockverdict(c.facts), c.verdict);
+    }
+}
+
+void write(const QString &path, const QByteArray &content, int ageSeconds = 0)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(content), content.size());
+    f.close();
+    const timespec then[2] = {{std::time(nullptr) - ageSeconds, 0}, {std::time(nullptr) - ageSeconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), then, 0), 0);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The lock a copy leaves when it is killed: Qt's form, naming a pid that has ended.
+QByteArray killedcopy()
+{
+    return QByteArray::number(endedpid()) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
+           + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+const char *taketext(jy::TLockTake t)
+{
+    switch (t) {
+    case jy::TLockTake::Taken: return "Taken";
+    case jy::TLockTake::Held: return "Held";
+    case jy::TLockTake::NoLock: return "NoLock";
+    }
+    return "";
+}
+
+// Two starts behind one barrier, each in a thread of its own, over what lies under the
+// lock's name: exactly one takes the lock, the other sees it held. A start that ran without
+// a lock beside one that took it would let two copies save over one file.
+TEST(InstanceLock, TwoStartsAtOneMomentGiveOneCopy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tessel");
+    const QByteArray killed = killedcopy();
+    const struct {
+        const char *name;
+        bool rmlock;   // what a remover killed at its work left beside the lock
+    } cases[] = {{"a killed copy's lock", false}, {"and a fresh .rmlock beside it", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int wrong = 0;
+        QString first;
+        for (int round = 0; round < 300; ++round) {
+            write(path, killed);
+            if (c.rmlock)
+                write(path + ".rmlock", "");
+            jy::TLockTake result[2];
+            QLockFile lock0(path), lock1(path);
+            jy::TKeptLock kept0, kept1;
+            std::barrier start(2);
+            QLockFile *locks[2] = {&lock0, &lock1};
+            jy::TKeptLock *kepts[2] = {&kept0, &kept1};
+            std::unique_ptr<QThread> threads[2];
+            for (int i = 0; i < 2; ++i) {
+                threads[i].reset(QThread::create([&, i] {
+                    start.arrive_and_wait();
+                    result[i] = jy::takelock(*locks[i], *kepts[i]);
+                }));
+                threads[i]->start();
+            }
+            for (auto &t : threads)
+                t->wait();
+            const bool one = (result[0] == jy::TLockTake::Taken) != (result[1] == jy::TLockTake::Taken)
+                             && (result[0] == jy::TLockTake::Held || result[1] == jy::TLockTake::Held);
+            if (!one && wrong++ == 0)
+                first = QStringLiteral("round %1: %2 and %3").arg(round).arg(taketext(result[0]), taketext(result[1]));
+            lock0.unlock();
+            lock1.unlock();
+            QFile::remove(path + ".rmlock");
+        }
+        EXPECT_EQ(wrong, 0) << "of 300 rounds; the first: " << first.toStdString();
+    }
+}
+
+// One start alone over what a killed copy left: the lock is taken. A running copy's lock,
+// or one it holds flock'ed under a pid dead here (a copy in another pid namespace), is held.
+TEST(InstanceLock, AStartJudgesTheLockItFinds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("download");
+    TOtherProgram other;
+    ASSERT_TRUE(other.process.waitForStarted());
+    const QByteArray host = '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+    const QByteArray app = QCoreApplication::applicationName().toUtf8();
+    const struct {
+        const char *name;
+        QByteArray content;
+        int age;
+        bool flocked;
+        jy::TLockTake take;
+    } cases[] = {
+        {"a killed copy's", killedcopy(), 0, false, jy::TLockTake::Taken},
+        {"a killed copy's, a fresh .rmlock beside it", killedcopy(), 0, false, jy::TLockTake::Taken},
+        {"its pid now another program's", QByteArray::number(other.pid()) + '\n' + app + host, 0, false,
+         jy::TLockTake::Taken},
+        {"a running copy's", QByteArray::number(other.pid()) + "\nsleep" + host, 0, false, jy::TLockTake::Held},
+        {"a dead pid's, flock'ed", killedcopy(), 3600, true, jy::TLockTake::Held},
+        {"names no program, fresh", "", 0, false, jy::TLockTake::Held},
+        {"names no program, an hour old", "", 3600, false, jy::TLockTake::Taken},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(path, c.content, c.age);
+        if (QByteArray(c.name).contains(".rmlock"))
+            write(path + ".rmlock", "");
+        int holder = -1;
+        if (c.flocked) {
+            holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        QLockFile lock(path);
+        jy::TKeptLock kept;
+        EXPECT_STREQ(taketext(jy::takelock(lock, kept)), taketext(c.take));
+        EXPECT_FALSE(kept.holding());
+        if (c.take == jy::TLockTake::Held)
+            EXPECT_EQ(read(path), c.content);
+        else
+            EXPECT_TRUE(read(path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        lock.unlock();
+        if (holder >= 0)
+            ::close(holder);
+        QFile::remove(path);
+        QFile::remove(path + ".rmlock");
+    }
+}
+
+// A folder that keeps a stale lock: the first start runs without a lock and holds the
+// stale one flock'ed while it runs, so the next sees a copy running; once it has ended, the
+// next start runs. A stale lock whose pid now runs another program is stale there too.
+TEST(InstanceLock, AFolderThatKeepsAStaleLockStillLetsOneCopyRun)
+{
+    TOtherProgram other;
+    ASSERT_TRUE(other.process.waitForStarted());
+    const QByteArray reused = QByteArray::number(other.pid()) + '\n' + QCoreApplication::applicationName().toUtf8()
+                              + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+    for (const QByteArray &stale : {killedcopy(), reused}) {
+        SCOPED_TRACE(stale.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("tessel");
+        write(path, stale);
+        TUnwritable keeps(dir.path());
+        if (!keeps.ok)
+            GTEST_SKIP() << "no way to make a folder unwritable here";
+        QLockFile first(path);
+        jy::TKeptLock firstkept;
+        EXPECT_STREQ(taketext(jy::takelock(first, firstkept)), "NoLock");
+        EXPECT_TRUE(firstkept.holding());
+        for (int start = 0; start < 2; ++start) {
+            QLockFile next(path);
+            jy::TKeptLock nextkept;
+            EXPECT_STREQ(taketext(jy::takelock(next, nextkept)), "Held");
+            EXPECT_FALSE(nextkept.holding());
+        }
+        firstkept.release();
+        QLockFile after(path);
+        jy::TKeptLock afterkept;
+        EXPECT_STREQ(taketext(jy::takelock(after, afterkept)), "NoLock");
+        EXPECT_TRUE(afterkept.holding());
+        EXPECT_EQ(read(path), stale);
+    }
+}
+
+// Another user's stale lock in the user's own runtime folder: Qt cannot open it for its
+// removal, the user may still unlink it from the folder. So is another user's empty
+// unreadable file an hour old. Run as an ordinary user, the stale lock being root's.
+TEST(InstanceLock, AnotherUsersStaleLockInTheUsersOwnFolderIsRemoved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root to make";
+    const struct {
+        const char *name;
+        QByteArray content;
+        QFileDevice::Permissions mode;
+    } cases[] = {
+        {"a killed copy's lock", killedcopy(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther},
+        {"empty and unreadable", "", QFileDevice::Permissions()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString path = dir.filePath("tessel");
+        write(path, c.content, 3600);
+        ASSERT_TRUE(QFile::setPermissions(path, c.mode));
+        ASSERT_TRUE(ordinaryuser::give(dir.path()));
+        const std::optional<QByteArray> got = ordinaryuser::run(dir.path(), [&] {
+            QLockFile lock(path);
+            jy::TKeptLock kept;
+            const QByteArray result = taketext(jy::takelock(lock, kept));
+            return result + (read(path).startsWith(QByteArray::number(::getpid()) + '\n') ? " mine" : " not mine");
+        });
+        if (!got)
+            GTEST_SKIP() << "no ordinary user to run as here";
+        EXPECT_EQ(*got, "Taken mine");
+    }
+}
+
+} // namespace
