@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include <QSysInfo>
 #include <QTextBlock>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,7 @@
 #include "lockfolder.h"
 #include "notalock.h"
 #include "portholder.h"
+#include "programcopy.h"
 #include "serialwatch.h"
 #include "filedialog.h"
 #include "firmwarefiles.h"
@@ -318,17 +321,20 @@ TEST_F(DownloadWindowTest, SecondInstanceShowsItsMessageOnly)
     EXPECT_FALSE(QFile::exists(exedir + "download.ini"));
 }
 
+const std::string running = "message|The server is already running.|Jy Download\n";
+
+// A downloader in a process of its own on a runtime folder.
+std::unique_ptr<TProgramCopy> downloadercopy(const QString &runtime, bool hold = false, const QString &barrier = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    return std::make_unique<TProgramCopy>(DOWNLOAD_PROBE, QStringList{}, env, hold, barrier);
+}
+
 // A second downloader in a process of its own on the runtime folder: what it showed.
 QString secondDownloader(const QString &runtime)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    p.setProcessEnvironment(env);
-    p.start(DOWNLOAD_PROBE, {});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    return QString::fromStdString(downloadercopy(runtime)->whole());
 }
 
 // Something under the lock's name that no running downloader made and no lock can be is
@@ -363,23 +369,13 @@ TEST_F(DownloadWindowTest, ALockNameHoldingNoLockGivesWayToARealLock)
 // once it is half a minute old, as a copy may be between the two just then.
 TEST_F(DownloadWindowTest, WhatAKilledCopyLeftDoesNotKeepTheNextFromStarting)
 {
-    const QString running = "message|The server is already running.|Jy Download\n";
     {
-        QProcess first;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("DOWNLOAD_PROBE_HOLD", "1");
-        first.setProcessEnvironment(env);
-        first.start(DOWNLOAD_PROBE, {});
-        while (!first.canReadLine() && first.waitForReadyRead(30000)) {
-        }
-        ASSERT_EQ(first.readLine(), "splash\n");
-        EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), running.toStdString());
-        ::kill(pid_t(first.processId()), SIGKILL);
-        ASSERT_TRUE(first.waitForFinished());
-        ASSERT_TRUE(QFileInfo(DownloadLockFileName()).isFile());
-        EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), "splash\n");
+        const auto first = downloadercopy(runtime.path(), true);
+        ASSERT_EQ(first->line(), "splash\n");
+        EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), running);
     }
+    ASSERT_TRUE(QFileInfo(DownloadLockFileName()).isFile());
+    EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), "splash\n");
     const struct {
         const char *name;
         QByteArray bytes;
@@ -398,14 +394,24 @@ TEST_F(DownloadWindowTest, WhatAKilledCopyLeftDoesNotKeepTheNextFromStarting)
         writeFile(DownloadLockFileName(), c.bytes);
         const timespec then[2] = {{std::time(nullptr) - c.age, 0}, {std::time(nullptr) - c.age, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), then, 0), 0);
-        EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), (c.runs ? "splash\n" : running).toStdString());
+        EXPECT_EQ(secondDownloader(runtime.path()).toStdString(), c.runs ? "splash\n" : running);
         QFile::remove(DownloadLockFileName());
         unplanted(DownloadLockFileName());
     }
 }
 
+// A copy was killed, then two start at the same moment: however the two starts meet inside
+// the stale lock's removal, exactly one runs. Many rounds, as one may go right by chance.
+TEST_F(DownloadWindowTest, OfTwoCopiesStartedTogetherAfterOneWasKilledOneRuns)
+{
+    expectonecopyafterakill(
+        [&](bool hold, const QString &barrier) { return downloadercopy(runtime.path(), hold, barrier); },
+        DownloadLockFileName(), running);
+}
+
 // A runtime folder that takes no file, or keeps the lock of a copy that was killed, leaves
-// the downloader running without a lock.
+// the downloader running without a lock. While a copy runs by that lock it holds it, so a
+// second start says it is running; once the copy has ended, the next start runs.
 TEST_F(DownloadWindowTest, ALockFolderThatTakesNoChangeDoesNotKeepItFromStarting)
 {
     const qint64 deadpid = endedpid();
@@ -421,6 +427,15 @@ TEST_F(DownloadWindowTest, ALockFolderThatTakesNoChangeDoesNotKeepItFromStarting
             GTEST_SKIP() << "no way to make a folder unwritable here";
         EXPECT_EQ(secondDownloader(folder.path()).toStdString(), "splash\n");
         EXPECT_EQ(QFileInfo::exists(folder.filePath("OneCopyZorozurazi")), withlock);
+        if (withlock) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+            QString whilerunning;
+            EXPECT_EQ(startup([&](TZoRozuraziF &) { whilerunning = secondDownloader(folder.path()); }), 0);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+            EXPECT_EQ(whilerunning.toStdString(), running);
+            EXPECT_EQ(secondDownloader(folder.path()).toStdString(), "splash\n");
+            EXPECT_EQ(readFile(folder.filePath("OneCopyZorozurazi")), killed);
+        }
     }
 }
 
@@ -805,8 +820,13 @@ TEST_F(DownloadWindowTest, AStaleLockIsTakenAtTheStart)
 
 TEST_F(DownloadWindowTest, PortChoiceThatFails)
 {
+    // Port 90 names a path of the test's own that does not exist, never a device of the machine.
+    const bool had = qEnvironmentVariableIsSet("JY_COM90");
+    const QByteArray before = qgetenv("JY_COM90");
+    qputenv("JY_COM90", QFile::encodeName(dir.filePath("no-such-port")));
+    const auto restore = qScopeGuard([&] { had ? qputenv("JY_COM90", before) : qunsetenv("JY_COM90"); });
     makeWindow();
-    chooserPort = 90;   // /dev/ttyACM25: no such device
+    chooserPort = 90;
     w->SelcomClick();
     EXPECT_EQ(boxTexts(), QStringList{"Com Port Invalid"});
     EXPECT_EQ(w->Selcom->text(), "Com?");

@@ -11,6 +11,7 @@
 #include "notalock.h"
 #include "kbdimages.h"
 #include "kbdsim.h"
+#include "programcopy.h"
 #include "programfolder.h"
 #include "unwritable.h"
 #include "windowtitle.h"
@@ -19,13 +20,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QProcess>
 #include <QSysInfo>
 #include <QWindow>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,15 @@ protected:
         return o;
     }
 };
+
+const std::string running = "message|The Tessel driver is already running.|TESSEL\n";
+
+// A copy of the program in a process of its own on a lock folder.
+std::unique_ptr<TProgramCopy> tesselcopy(const QString &lockdir, bool hold = false, const QString &barrier = {})
+{
+    return std::make_unique<TProgramCopy>(TESSEL_PROBE, QStringList{lockdir}, QProcessEnvironment::systemEnvironment(),
+                                          hold, barrier);
+}
 
 TEST_F(StartTest, ANormalStartCreatesEveryWindowAndRewritesTheSettings)
 {
@@ -119,10 +132,20 @@ TEST_F(StartTest, ASecondInstanceEndsAndTheFirstKeepsItsPortAndFiles)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sim.frames.isEmpty(); }, 5000));
 }
 
+// A copy was killed, then two start at the same moment: however the two starts meet inside
+// the stale lock's removal, exactly one runs. Many rounds, as one may go right by chance.
+TEST_F(StartTest, OfTwoCopiesStartedTogetherAfterOneWasKilledOneRuns)
+{
+    expectonecopyafterakill(
+        [&](bool hold, const QString &barrier) { return tesselcopy(lockdir.path(), hold, barrier); },
+        lockdir.filePath("tessel"), running);
+}
+
 // A lock that cannot be made at all (the runtime folder cannot take the file, or what
 // lies under the lock's name is no lock and cannot be removed) is no running copy: the
 // program starts without it and leaves what is there as it is. So is the lock of a copy
-// that was killed, in a folder that takes no change since.
+// that was killed, in a folder that takes no change since; but while a copy runs there it
+// holds that lock, so a second start says it is running, and once it has ended the next runs.
 TEST_F(StartTest, ALockThatCannotBeMadeDoesNotKeepTheProgramFromStarting)
 {
     ProgramFolder::write(lockdir.filePath("file"), "not a folder");
@@ -146,11 +169,18 @@ TEST_F(StartTest, ALockThatCannotBeMadeDoesNotKeepTheProgramFromStarting)
         TTesselStartOptions o = options();
         o.lockDir = lockdir.filePath(dir);
         folder.messages.clear();
-        TTesselProgram p;
-        ASSERT_TRUE(p.start({"tessel"}, o));
+        auto p = std::make_unique<TTesselProgram>();
+        ASSERT_TRUE(p->start({"tessel"}, o));
         EXPECT_TRUE(folder.messages.isEmpty()) << folder.messages.value(0).text.toStdString();
-        EXPECT_TRUE(p.za422ridf);
-        EXPECT_FALSE(p.lock);
+        EXPECT_TRUE(p->za422ridf);
+        EXPECT_FALSE(p->lock);
+        const bool killedlock = dir == "read-only, a killed copy's lock";
+        EXPECT_EQ(p->keptlock.holding(), killedlock);
+        if (killedlock) {
+            EXPECT_EQ(tesselcopy(o.lockDir)->whole(), running);
+            p.reset();
+            EXPECT_EQ(tesselcopy(o.lockDir)->whole(), "splash\n");
+        }
     }
     EXPECT_EQ(splashes, dirs.size());
     EXPECT_EQ(ProgramFolder::read(lockdir.filePath("full/tessel/kept")), "kept");
@@ -274,7 +304,9 @@ TEST_F(StartTest, ASettingsFileOverTheSizeLimitIsRefusedAndKeptThroughTheRun)
         folder.messages.clear();
         QStringList atstart, atclose;
         bool ran = false;
-        QTimer::singleShot(300, [&] {
+        // Bound to this case: where the program does not start, it must not fire in a later one.
+        QObject thiscase;
+        QTimer::singleShot(300, &thiscase, [&] {
             auto *w = qobject_cast<TJyForm *>(JyMainForm());
             if (!w || !w->isVisible())
                 return;

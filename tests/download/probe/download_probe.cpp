@@ -5,29 +5,18 @@
 #include <QApplication>
 #include <QDialog>
 
-#include <cstdio>
-#include <unistd.h>
-
 #include "downloadstart.h"
-#include "messages.h"
 #include "modal.h"
+#include "probemain.h"
 #include "zorozuraziu.h"
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    jy::MessageBoxHook() = [](const QString &text, const QString &caption, const QString &, int) {
-        std::printf("message|%s|%s\n", qPrintable(text), qPrintable(caption));
-        return jy::IDOK;
-    };
-    // With DOWNLOAD_PROBE_HOLD set it stays at its splash, holding its lock, until killed.
-    const bool hold = qEnvironmentVariableIsSet("DOWNLOAD_PROBE_HOLD");
-    jy::ModalHook() = [hold](QDialog &d) {
-        std::printf("splash\n");
-        std::fflush(stdout);
-        while (hold)
-            ::pause();
+    probestart();
+    jy::ModalHook() = [](QDialog &d) {
+        probesplash();
         d.done(2);
     };
     const int rc = DownloadStart({});
