@@ -90,8 +90,7 @@ bool writtensincestart(const struct stat &st)
            || (st.st_mtim.tv_sec == started.tv_sec && st.st_mtim.tv_nsec >= started.tv_nsec);
 }
 
-} // namespace
-
+// Whether a process of this pid runs, another user's included.
 bool processrunning(qint64 pid)
 {
     // kill() would take 0 or a negative pid for a process group.
@@ -100,7 +99,18 @@ bool processrunning(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-bool lockfilefree(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+// Whether a running program holds the open file flock'ed, as a Qt program holds its lock for
+// as long as it runs. Asked and let go at once: a program that has just made the file takes
+// its flock next.
+bool flockheld(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
+} // namespace
 
 TLockOwner lockowner(const QByteArray &bytes)
 {
@@ -160,7 +170,6 @@ TLockLook &TLockLook::operator=(TLockLook &&other) noexcept
         fd = std::exchange(other.fd, -1);
         dev = other.dev;
         ino = other.ino;
-        owner = std::move(other.owner);
         facts = other.facts;
     }
     return *this;
@@ -236,17 +245,14 @@ TLockLook looklock(const QString &path)
     }
     bytes.truncate(got);
     look.kind = TLockLook::Read;
-    look.owner = lockowner(bytes);
+    const TLockOwner owner = lockowner(bytes);
     TLockFacts &f = look.facts;
-    f.pid = look.owner.pid;
+    f.pid = owner.pid;
     const bool ourpid = f.pid == qint64(::getpid());
     f.own = ourpid && writtensincestart(st);
     f.running = ourpid ? f.own : processrunning(f.pid);
-    f.anotherprogram = f.running && !ourpid && !look.owner.name.isEmpty() && anotherprogram(f.pid, look.owner.name);
-    // Asked and let go at once: a program that has just made the file takes its flock next.
-    f.flocked = !lockfilefree(fd);
-    if (!f.flocked)
-        ::flock(fd, LOCK_UN);
+    f.anotherprogram = f.running && !ourpid && !owner.name.isEmpty() && anotherprogram(f.pid, owner.name);
+    f.flocked = flockheld(fd);
     f.age = secondsold(st);
     return look;
 }

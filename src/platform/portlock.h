@@ -22,13 +22,6 @@ struct TLockOwner {
 // is read only from Qt's form: the pid alone on line 1, a name on line 2, a host on line 3.
 TLockOwner lockowner(const QByteArray &bytes);
 
-// Whether a process of this pid runs, another user's included.
-bool processrunning(qint64 pid);
-
-// Locks an open lock file until the descriptor closes; false when a running program holds it
-// so, as a Qt program holds its own for as long as it runs.
-bool lockfilefree(int fd);
-
 // A lock that names no program is taken once it is this old, as Qt takes it: a program
 // may be between making the file and writing it.
 inline constexpr int unnamedlockseconds = 30;
@@ -70,7 +63,6 @@ struct TLockLook {
     int fd = -1;
     dev_t dev = 0;       // what the name held when looked at, for the removal to check
     ino_t ino = 0;
-    TLockOwner owner;
     TLockFacts facts;
     TLockLook() = default;
     TLockLook(const TLockLook &) = delete;
