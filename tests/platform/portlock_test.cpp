@@ -162,23 +162,40 @@ const char *taketext(jy::TLockTake t)
 }
 
 // Two starts behind one barrier, each in a thread of its own, over what lies under the
-// lock's name: exactly one takes the lock, the other sees it held. A start that ran without
-// a lock beside one that took it would let two copies save over one file.
+// lock's name: exactly one runs (by the lock, or by the stale one its folder keeps), the
+// other sees it held. A start that ran beside one that took the lock would let two copies
+// save over one file.
 TEST(InstanceLock, TwoStartsAtOneMomentGiveOneCopy)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("tessel");
     const QByteArray killed = killedcopy();
     const struct {
         const char *name;
         bool rmlock;   // what a remover killed at its work left beside the lock
-    } cases[] = {{"a killed copy's lock", false}, {"and a fresh .rmlock beside it", true}};
+        bool keeps;    // the folder does not let the stale lock go
+    } cases[] = {
+        {"a killed copy's lock", false, false},
+        {"and a fresh .rmlock beside it", true, false},
+        {"in a folder that keeps it", false, true},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("tessel");
+        write(path, killed);
+        std::unique_ptr<TUnwritable> keeps;
+        if (c.keeps) {
+            keeps = std::make_unique<TUnwritable>(dir.path());
+            if (!keeps->ok) {
+                ADD_FAILURE() << "no way to make a folder unwritable here";
+                continue;
+            }
+        }
+        const jy::TLockTake runs = c.keeps ? jy::TLockTake::NoLock : jy::TLockTake::Taken;
         int wrong = 0;
         QString first;
         for (int round = 0; round < 300; ++round) {
-            write(path, killed);
+            if (!c.keeps)
+                write(path, killed);
             if (c.rmlock)
                 write(path + ".rmlock", "");
             jy::TLockTake result[2];
@@ -197,8 +214,9 @@ TEST(InstanceLock, TwoStartsAtOneMomentGiveOneCopy)
             }
             for (auto &t : threads)
                 t->wait();
-            const bool one = (result[0] == jy::TLockTake::Taken) != (result[1] == jy::TLockTake::Taken)
-                             && (result[0] == jy::TLockTake::Held || result[1] == jy::TLockTake::Held);
+            const int winner = result[0] == runs ? 0 : 1;
+            const bool one = result[winner] == runs && result[1 - winner] == jy::TLockTake::Held
+                             && kepts[winner]->holding() == c.keeps && !kepts[1 - winner]->holding();
             if (!one && wrong++ == 0)
                 first = QStringLiteral("round %1: %2 and %3").arg(round).arg(taketext(result[0]), taketext(result[1]));
             lock0.unlock();
@@ -206,6 +224,8 @@ TEST(InstanceLock, TwoStartsAtOneMomentGiveOneCopy)
             QFile::remove(path + ".rmlock");
         }
         EXPECT_EQ(wrong, 0) << "of 300 rounds; the first: " << first.toStdString();
+        if (c.keeps)
+            EXPECT_EQ(read(path), killed);
     }
 }
 

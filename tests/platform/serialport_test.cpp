@@ -397,9 +397,9 @@ TEST(SerialPort, ALockNameTooLongIsSaidSo)
                                     .arg(link, jy::SerialLockFile(link), QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
 }
 
-// Two openings of a free port behind one barrier: one opens it, the other is told the port
-// is in use, never that its lock names no program (the winner's new lock, not yet written,
-// is flock'ed already).
+// Two openings of a port behind one barrier, the port free or its lock a dead program's
+// that both find stale: one opens it, the other is told the port is in use, never that its
+// lock names no program (the winner's new lock, not yet written, is flock'ed already).
 TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
 {
     EchoDevice dev;
@@ -409,32 +409,46 @@ TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
     const QString lock = jy::SerialLockFile(dev.slavePath());
     const QStringList busy{QStringLiteral("%1: already in use by this program (lock file %2)").arg(dev.slavePath(), lock),
                            QStringLiteral("%1: in use by another program, which holds the lock file %2 locked").arg(dev.slavePath(), lock)};
-    int wrong = 0;
-    QString first;
-    for (int round = 0; round < 200; ++round) {
-        std::barrier start(2);
-        bool opened[2] = {};
-        QString why[2];
-        std::unique_ptr<QThread> threads[2];
-        std::barrier done(2);
-        for (int i = 0; i < 2; ++i) {
-            threads[i].reset(QThread::create([&, i] {
-                jy::TSerialPort port;
-                start.arrive_and_wait();
-                opened[i] = port.Open(7);
-                why[i] = port.LastError();
-                done.arrive_and_wait();   // both tried before either lets go
-                port.Close();
-            }));
-            threads[i]->start();
+    const QByteArray dead = QByteArray::number(endedpid()).rightJustified(10, ' ') + '\n';
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "a dead program's lock" : "a free port");
+        int wrong = 0;
+        QString first;
+        for (int round = 0; round < 200; ++round) {
+            if (stale) {
+                planted(lock);
+                QFile file(lock);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(dead);
+            }
+            std::barrier start(2);
+            bool opened[2] = {};
+            QString why[2];
+            std::unique_ptr<QThread> threads[2];
+            std::barrier done(2);
+            for (int i = 0; i < 2; ++i) {
+                threads[i].reset(QThread::create([&, i] {
+                    jy::TSerialPort port;
+                    start.arrive_and_wait();
+                    opened[i] = port.Open(7);
+                    why[i] = port.LastError();
+                    done.arrive_and_wait();   // both tried before either lets go
+                    port.Close();
+                }));
+                threads[i]->start();
+            }
+            for (auto &t : threads)
+                t->wait();
+            const bool right = opened[0] != opened[1] && busy.contains(why[opened[0] ? 1 : 0]);
+            if (!right && wrong++ == 0)
+                first = QStringLiteral("round %1: \"%2\" and \"%3\"").arg(round).arg(why[0], why[1]);
+            if (stale) {
+                QFile::remove(lock);
+                unplanted(lock);
+            }
         }
-        for (auto &t : threads)
-            t->wait();
-        const bool right = opened[0] != opened[1] && busy.contains(why[opened[0] ? 1 : 0]);
-        if (!right && wrong++ == 0)
-            first = QStringLiteral("round %1: \"%2\" and \"%3\"").arg(round).arg(why[0], why[1]);
+        EXPECT_EQ(wrong, 0) << "of 200 rounds; the first: " << first.toStdString();
     }
-    EXPECT_EQ(wrong, 0) << "of 200 rounds; the first: " << first.toStdString();
 }
 
 // A desktop user meets root's stale lock in the shared lock folder, whose sticky bit lets
