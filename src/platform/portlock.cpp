@@ -345,16 +345,20 @@ QString clearportlock(const QString &device)
             continue;
         bool again = true;
         bool young = false;
+        int youngs = 0;
         QString why;
-        for (int round = 0; again && round < 4; ++round) {
-            // A lock that names no program may be a program's that is making it: its flock
-            // follows the file at once, so one more look tells.
-            if (young)
-                ::usleep(20000);
+        for (int round = 0; again && round < 8; ++round) {
             why = judge(device, paths[i], i == 0, again, young);
-            if (!why.isEmpty() && (!young || round > 0))
+            if (!why.isEmpty() && (!young || ++youngs > 4))
                 return why;
+            // A lock that names no program may be a program's that is making it, whose flock
+            // and pid follow at once: unless this look took the flock before it. Looked at
+            // again, over 0.3 s at most, it tells.
+            if (young)
+                ::usleep(useconds_t(10000) << youngs);
         }
+        if (!why.isEmpty())
+            return why;
     }
     return {};
 }
