@@ -32,10 +32,12 @@ private:
 
 // Takes the lock at once. What lies under its name that no lock can be (anything but a
 // regular file, or one far larger than any lock) is removed first, unread: a link as the
-// link itself, a folder only when empty. A lock found there is judged as port locks are: a
-// running copy's (or one being made) answers Held; a stale one is removed by this start and
-// the lock taken. NoLock when no lock can be made under the name, or when the stale lock's
-// removal was refused: that lock is then kept in `kept` for as long as the caller runs.
+// link itself, a folder only when empty. A lock found there is judged by the rules of port
+// locks, but for one this process may not read, which is judged by its age alone: a running
+// copy's (or one being made) answers Held; a stale one is removed by this start and the lock
+// taken. NoLock when no lock can be made under the name, or when the stale lock's removal was
+// refused. A stale lock that could be opened, and whose unlink failed with EROFS, EPERM or
+// EACCES, is then kept in `kept` for as long as the caller runs.
 TLockTake takelock(QLockFile &lock, TKeptLock &kept);
 
 } // namespace jy

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,21 +50,47 @@ QByteArray lineat(const QByteArray &bytes, qsizetype from, qsizetype &next)
     return line;
 }
 
+// A program's file name, as a lock names it and as the system shows a running one: a
+// program file replaced while it runs (an upgrade) is shown with " (deleted)" after it.
+QByteArray programname(QByteArray path)
+{
+    if (path.endsWith(" (deleted)"))
+        path.chop(10);
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The name the kernel keeps of a process, which every user may read: the program file's
+// name cut to 15 bytes. Empty when the process has gone.
+QByteArray processname(const QByteArray &proc)
+{
+    const int fd = ::open((proc + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    // "pid (name) state ...": the name may hold blanks and parentheses itself.
+    const QByteArray stat(buf, n > 0 ? n : 0);
+    const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+    return open >= 0 && close > open ? stat.mid(open + 1, close - open - 1) : QByteArray();
+}
+
 // Whether the running pid is now another program than the one a lock of Qt's form names:
-// the pid was reused after that program died. A program file that cannot be read (another
-// user's) may be the lock's own, so it counts as the same.
+// the pid was reused after that program died. Another user's program file cannot be read;
+// the process's name still tells another program from the lock's own.
 bool anotherprogram(qint64 pid, const QByteArray &name)
 {
     char exe[PATH_MAX];
-    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
-    const ssize_t n = ::readlink(link.constData(), exe, sizeof exe);
-    if (n < 0)
-        return errno == ENOENT;   // no program file: a zombie or a kernel thread
-    QByteArray path(exe, n);
-    if (path.endsWith(" (deleted)"))
-        path.chop(10);
-    const auto filename = [](const QByteArray &p) { return p.mid(p.lastIndexOf('/') + 1); };
-    return filename(path) != filename(name);
+    const QByteArray proc = "/proc/" + QByteArray::number(pid);
+    const ssize_t n = ::readlink((proc + "/exe").constData(), exe, sizeof exe);
+    if (n >= 0)
+        return programname(QByteArray(exe, n)) != programname(name);
+    if (errno == ENOENT)
+        return true;   // no program file: a zombie or a kernel thread
+    const QByteArray running = processname(proc);
+    if (running.isEmpty())
+        return true;   // gone meanwhile
+    return running != programname(name).left(15);
 }
 
 QString systemtext(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -71,9 +98,17 @@ QString systemtext(int err) { return QString::fromLocal8Bit(std::strerror(err));
 // Reads at most this much of a lock: no lock form needs more.
 constexpr qsizetype lockhead = 4096;
 
+// Any age past this is simply old; so the age cannot overflow, however far off the date.
+constexpr qint64 oldage = 86400;
+
 qint64 secondsold(const struct stat &st)
 {
-    return qint64(::time(nullptr)) - qint64(st.st_mtim.tv_sec);
+    const qint64 now = ::time(nullptr), then = st.st_mtim.tv_sec;
+    if (then <= now - oldage)
+        return oldage;
+    if (then >= now + oldage)
+        return -oldage;
+    return now - then;
 }
 
 // When this program started, on the clock that file times are taken from: a lock naming
@@ -155,7 +190,7 @@ TLockVerdict lockverdict(const TLockFacts &f)
         return TLockVerdict::Held;
     if (f.pid > 0)
         return f.running && !f.anotherprogram ? TLockVerdict::Held : TLockVerdict::Stale;
-    return std::llabs(f.age) <= unnamedlockseconds ? TLockVerdict::Young : TLockVerdict::Stale;
+    return f.age >= -unnamedlockseconds && f.age <= unnamedlockseconds ? TLockVerdict::Young : TLockVerdict::Stale;
 }
 
 TLockLook::TLockLook(TLockLook &&other) noexcept { *this = std::move(other); }
@@ -165,9 +200,12 @@ TLockLook &TLockLook::operator=(TLockLook &&other) noexcept
     if (this != &other) {
         if (fd >= 0)
             ::close(fd);
+        if (self >= 0)
+            ::close(self);
         kind = other.kind;
         err = other.err;
         fd = std::exchange(other.fd, -1);
+        self = std::exchange(other.self, -1);
         dev = other.dev;
         ino = other.ino;
         facts = other.facts;
@@ -179,6 +217,8 @@ TLockLook::~TLockLook()
 {
     if (fd >= 0)
         ::close(fd);
+    if (self >= 0)
+        ::close(self);
 }
 
 int TLockLook::release() { return std::exchange(fd, -1); }
@@ -189,35 +229,52 @@ TLockLook looklock(const QString &path)
 {
     TLockLook look;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0) {
+    // The name's own object, a link itself included, is held from here to the removal, so
+    // that its inode number cannot go to a new lock meanwhile. Nothing is opened for reading
+    // by the name: what the name holds may change between two calls, and an open of a
+    // serial device raises its modem lines. O_PATH opens no device.
+    look.self = ::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (look.self < 0) {
         look.err = errno;
         look.kind = look.err == ENOENT ? TLockLook::None : TLockLook::Failed;
         return look;
     }
+    struct stat st {};
+    if (::fstat(look.self, &st) != 0) {
+        look.err = errno;
+        look.kind = TLockLook::Failed;
+        return look;
+    }
     look.dev = st.st_dev;
     look.ino = st.st_ino;
-    // A link is followed only by stat: its target is opened only when it is a regular file,
-    // for an open of a serial device raises its modem lines.
-    if (S_ISLNK(st.st_mode) && ::stat(native.constData(), &st) != 0) {
-        look.err = errno;
-        look.kind = look.err == ENOENT ? TLockLook::Dangling : TLockLook::Failed;
+    int target = look.self;
+    int followed = -1;
+    if (S_ISLNK(st.st_mode)) {
+        followed = ::open(native.constData(), O_PATH | O_CLOEXEC);
+        if (followed < 0 || ::fstat(followed, &st) != 0) {
+            look.err = errno;
+            look.kind = look.err == ENOENT ? TLockLook::Dangling : TLockLook::Failed;
+            if (followed >= 0)
+                ::close(followed);
+            return look;
+        }
+        target = followed;
+    }
+    if (!S_ISREG(st.st_mode) || qint64(st.st_size) > wholefilelimit) {
+        look.kind = S_ISREG(st.st_mode) ? TLockLook::TooLarge : TLockLook::NotRegular;
+        if (followed >= 0)
+            ::close(followed);
         return look;
     }
-    if (!S_ISREG(st.st_mode)) {
-        look.kind = TLockLook::NotRegular;
-        return look;
-    }
-    if (qint64(st.st_size) > wholefilelimit) {
-        look.kind = TLockLook::TooLarge;
-        return look;
-    }
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Reopened through the descriptor: the regular file looked at, whatever the name holds now.
+    const QByteArray reopen = "/proc/self/fd/" + QByteArray::number(target);
+    const int fd = ::open(reopen.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int openerr = errno;
+    if (followed >= 0)
+        ::close(followed);
     if (fd < 0) {
-        look.err = errno;
-        if (look.err == ENOENT) {
-            look.kind = TLockLook::None;
-        } else if (look.err == EACCES || look.err == EPERM) {
+        look.err = openerr;
+        if (look.err == EACCES || look.err == EPERM) {
             // Another user's: what it names cannot be read, only how old it is.
             look.kind = TLockLook::Unreadable;
             look.facts.age = secondsold(st);
@@ -227,9 +284,9 @@ TLockLook looklock(const QString &path)
         return look;
     }
     look.fd = fd;
-    // Swapped since the stat: judged by what was opened.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        look.kind = TLockLook::NotRegular;
+    if (::fstat(fd, &st) != 0) {
+        look.err = errno;
+        look.kind = TLockLook::Failed;
         return look;
     }
     if (qint64(st.st_size) > wholefilelimit) {
@@ -314,7 +371,8 @@ QString judge(const QString &device, const QString &path, bool takeable, bool &a
     }
     switch (lockverdict(look.facts)) {
     case TLockVerdict::Held:
-        if (look.facts.flocked)
+        // A flock may be another opening's look of a moment: a running pid is named first.
+        if (look.facts.flocked && !(look.facts.running && !look.facts.anotherprogram))
             return QStringLiteral("%1: in use by another program, which holds the lock file %2 locked").arg(device, path);
         return QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(device).arg(look.facts.pid).arg(path);
     case TLockVerdict::HeldHere:

@@ -33,7 +33,8 @@ struct TLockFacts {
     bool anotherprogram = false; // that process runs another program than the lock names
     bool own = false;            // written by this process (its pid, since it started)
     bool flocked = false;        // a running program holds the file flock'ed
-    qint64 age = 0;              // seconds since it was written; negative when dated ahead
+    qint64 age = 0;              // seconds since it was written, negative when dated ahead;
+                                 // a day at most either way
 };
 
 enum class TLockVerdict {
@@ -61,6 +62,8 @@ struct TLockLook {
     Kind kind = None;
     int err = 0;
     int fd = -1;
+    int self = -1;       // O_PATH of what the name held, a link itself included: held so
+                         // that its inode number goes to no new file before the removal
     dev_t dev = 0;       // what the name held when looked at, for the removal to check
     ino_t ino = 0;
     TLockFacts facts;
@@ -76,7 +79,8 @@ struct TLockLook {
     int release();
 };
 
-// lstat first, and a link's target by stat: only a regular file is opened.
+// The name and a link's target are taken by O_PATH, which opens no device; only a regular
+// file is opened to be read, through that descriptor, whatever the name holds by then.
 TLockLook looklock(const QString &path);
 
 // Removes the stale lock that `look` found, unless the name holds something else by now.

@@ -194,7 +194,8 @@ public:
     void OnlineSupport1Click();
 
     void Com1Click();
-    // Connect > Com names the port in use, "Com?" when none is open.
+    // Writes the given caption on Connect > Com; the port window gives it ("Com?" when no
+    // port is open).
     void showport(const QString &name);
     void EditFormats1Click();
     void GPOSet1Click(QAction *Sender);

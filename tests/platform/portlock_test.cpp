@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,10 +20,13 @@
 
 #include <barrier>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +70,13 @@ TEST(LockOwner, WhatALocksBytesName)
         {"a name without a host", "2615\ntermprog\n", 2615, ""},
         {"a name, the host line empty", "2615\ntermprog\n\n", 2615, ""},
         {"a blank for a name", "2615\n \n", 2615, ""},
+        {"a blank for a name, a host after it", "2615\n " + host, 2615, ""},
+        {"a name ending in a blank", "2615\nsleep " + host, 2615, ""},
+        {"a name starting with a blank", "2615\n sleep" + host, 2615, ""},
+        {"a control byte for a name", "2615\n\x01" + host, 2615, ""},
+        {"a control byte in a name", "2615\nsl\x7f" "eep" + host, 2615, ""},
+        {"a tab ending a name", "2615\nsleep\t" + host, 2615, ""},
+        {"a host ending in a blank", "2615\ntessel\nhost \n", 2615, ""},
         {"a NUL for a name", QByteArray("      2615\n\0", 12), 2615, ""},
         {"UUCP padded with NULs", QByteArray("      2615\n") + QByteArray(4096, '\0'), 2615, ""},
         {"a pid not alone on its line", "      2615\ntessel" + host, 2615, ""},
@@ -77,6 +88,10 @@ TEST(LockOwner, WhatALocksBytesName)
         {"11 digits, leading zeros", "00000002615\n", 2615, ""},
         {"11 digits", "21474836470\n", qint64(INT_MAX) + 1, ""},
         {"over INT_MAX", "2147483648\n", qint64(INT_MAX) + 1, ""},
+        {"2^32 + 1, 1 where it wraps", "4294967297\n", qint64(INT_MAX) + 1, ""},
+        {"20 digits", "12345678901234567890\n", qint64(INT_MAX) + 1, ""},
+        {"30 digits", "123456789012345678901234567890\n", qint64(INT_MAX) + 1, ""},
+        {"30 digits in Qt's form", "123456789012345678901234567890\ntessel" + host, qint64(INT_MAX) + 1, "tessel"},
         {"a pid of 0", "         0\n", 0, ""},
         {"binary", bytes({0x37, 0x0a, 0x00, 0x00}), 2615, ""},
         {"binary, one NUL", bytes({0x31, 0x31, 0x31, 0x00}), 0x313131, ""},
@@ -121,6 +136,8 @@ TEST(LockVerdict, FactsDecide)
         {"no program, 31 s", {0, false, false, false, false, 31}, V::Stale},
         {"no program, dated 10 s ahead", {0, false, false, false, false, -10}, V::Young},
         {"no program, dated an hour ahead", {0, false, false, false, false, -3600}, V::Stale},
+        {"no program, dated at the start of time", {0, false, false, false, false, LLONG_MIN}, V::Stale},
+        {"no program, dated at the end of time", {0, false, false, false, false, LLONG_MAX}, V::Stale},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +241,9 @@ TEST(InstanceLock, TwoStartsAtOneMomentGiveOneCopy)
             QFile::remove(path + ".rmlock");
         }
         EXPECT_EQ(wrong, 0) << "of 300 rounds; the first: " << first.toStdString();
-        if (c.keeps)
+        if (c.keeps) {
             EXPECT_EQ(read(path), killed);
+        }
     }
 }
 
@@ -349,6 +367,168 @@ TEST(InstanceLock, AnotherUsersStaleLockInTheUsersOwnFolderIsRemoved)
         if (!got)
             GTEST_SKIP() << "no ordinary user to run as here";
         EXPECT_EQ(*got, "Taken mine");
+    }
+}
+
+// A lock dated near either end of 64-bit time, as a tmpfs lock folder keeps any date: the
+// age says simply old, and a lock that names no program is stale.
+TEST(LockLook, ALockDatedAtEitherEndOfTimeIsOld)
+{
+    struct statfs fs {};
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC)
+        GTEST_SKIP() << "no tmpfs folder here";
+    QTemporaryDir dir(QStringLiteral("/dev/shm/lockage-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("tessel");
+    for (const time_t when : {time_t(LLONG_MIN + 1), time_t(LLONG_MAX)}) {
+        SCOPED_TRACE(qint64(when));
+        write(path, "");
+        const timespec then[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), then, 0), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        if (st.st_mtim.tv_sec != when)
+            GTEST_SKIP() << "the folder keeps no such date";
+        const jy::TLockLook look = jy::looklock(path);
+        ASSERT_EQ(look.kind, jy::TLockLook::Read);
+        EXPECT_GE(std::abs(look.facts.age), 86400);
+        EXPECT_EQ(look.facts.age > 0, when < 0);
+        EXPECT_EQ(jy::lockverdict(look.facts), jy::TLockVerdict::Stale);
+    }
+}
+
+const char *verdicttext(jy::TLockVerdict v)
+{
+    switch (v) {
+    case jy::TLockVerdict::Held: return "Held";
+    case jy::TLockVerdict::HeldHere: return "HeldHere";
+    case jy::TLockVerdict::Young: return "Young";
+    case jy::TLockVerdict::Stale: return "Stale";
+    }
+    return "";
+}
+
+// A copy of `sleep` under a name of the test's own, started, its program file then replaced
+// as an upgrade replaces it: the system shows its file name with " (deleted)" after it.
+struct TUpgradedProgram {
+    QTemporaryDir dir;
+    QProcess process;
+    explicit TUpgradedProgram(const QString &name)
+    {
+        const QString file = dir.filePath(name);
+        if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), file))
+            return;
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        process.start(file, {QStringLiteral("60")});
+        if (process.waitForStarted())
+            QFile::remove(file);
+    }
+    ~TUpgradedProgram()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    qint64 pid() const { return process.state() == QProcess::Running ? process.processId() : 0; }
+};
+
+// A lock in Qt's form whose pid runs: the same program holds it, another program stands
+// under a reused pid. As the lock's own user and as a user who may not read that process's
+// program file (root's, here), a program file replaced while it runs included.
+TEST(LockLook, ARunningPidIsJudgedByItsProgramWhoeverRunsIt)
+{
+    TOtherProgram sleep;
+    ASSERT_TRUE(sleep.process.waitForStarted());
+    TUpgradedProgram upgraded(QStringLiteral("tessel"));
+    ASSERT_GT(upgraded.pid(), 0);
+    TUpgradedProgram longname(QStringLiteral("atoolwithaverylongname"));
+    ASSERT_GT(longname.pid(), 0);
+    const QByteArray host = '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+    const struct {
+        const char *name;
+        qint64 pid;
+        QByteArray program;
+        jy::TLockVerdict verdict;
+    } cases[] = {
+        {"the same program", sleep.pid(), "sleep", jy::TLockVerdict::Held},
+        {"the same program by its path", sleep.pid(), "/usr/bin/sleep", jy::TLockVerdict::Held},
+        {"another program", sleep.pid(), "someprog", jy::TLockVerdict::Stale},
+        {"a name that begins alike", sleep.pid(), "sleeper", jy::TLockVerdict::Stale},
+        {"replaced, the lock naming it plainly", upgraded.pid(), "tessel", jy::TLockVerdict::Held},
+        {"replaced, the lock naming it so too", upgraded.pid(), "tessel (deleted)", jy::TLockVerdict::Held},
+        {"replaced, another program", upgraded.pid(), "download", jy::TLockVerdict::Stale},
+        {"a long name", longname.pid(), "atoolwithaverylongname", jy::TLockVerdict::Held},
+        {"a long name, another program", longname.pid(), "someprog", jy::TLockVerdict::Stale},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(ordinaryuser::give(dir.path()));
+    const QString path = dir.filePath("LCK..ttyS0");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(path, QByteArray::number(c.pid) + '\n' + c.program + host, 3600);
+        const auto judged = [&] {
+            const jy::TLockLook look = jy::looklock(path);
+            return QByteArray(look.kind == jy::TLockLook::Read ? verdicttext(jy::lockverdict(look.facts)) : "unread");
+        };
+        EXPECT_EQ(judged().toStdString(), verdicttext(c.verdict)) << "as the test's user";
+        if (::geteuid() != 0)
+            continue;
+        const std::optional<QByteArray> asuser = ordinaryuser::run(dir.path(), judged);
+        if (!asuser)
+            GTEST_SKIP() << "no ordinary user to run as here";
+        EXPECT_EQ(asuser->toStdString(), verdicttext(c.verdict)) << "as an ordinary user";
+    }
+}
+
+// A copy's lock in a folder that keeps it, its pid now root's `sleep`: a start as an
+// ordinary user runs, holding that stale lock while it runs, as it does for a dead pid.
+TEST(InstanceLock, AnotherUsersProgramUnderTheLocksPidLetsACopyRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root to start";
+    TOtherProgram sleep;
+    ASSERT_TRUE(sleep.process.waitForStarted());
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("runtime");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + "/tessel";
+    const QByteArray stale = QByteArray::number(sleep.pid()) + "\ntessel\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+    write(path, stale);
+    ASSERT_TRUE(ordinaryuser::give(dir.path()) && ordinaryuser::give(folder) && ordinaryuser::give(path));
+    // The user's own folder, read-only: the stale lock cannot be removed.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const std::optional<QByteArray> got = ordinaryuser::run(dir.path(), [&] {
+        QLockFile first(path), next(path);
+        jy::TKeptLock firstkept, nextkept;
+        QByteArray result = taketext(jy::takelock(first, firstkept));
+        result += firstkept.holding() ? " holding, then " : " not holding, then ";
+        return result + taketext(jy::takelock(next, nextkept));
+    });
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!got)
+        GTEST_SKIP() << "no ordinary user to run as here";
+    EXPECT_EQ(got->toStdString(), "NoLock holding, then Held");
+    EXPECT_EQ(read(path).toStdString(), stale.toStdString());
+}
+
+// A link to nothing under a lock's name, removed by another opening, whose new lock then
+// stands there: a removal of the link that was looked at leaves that new lock alone, though
+// the folder hands a freed inode number straight to the next file.
+TEST(LockRemoval, TheRemovalOfALinkLeavesTheLockMadeInItsPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("LCK..ttyS0");
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray winner = QByteArray::number(qint64(::getpid())) + "\ntessel\nhost\n";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(::symlink("nowhere", native.constData()), 0);
+        const jy::TLockLook look = jy::looklock(path);
+        ASSERT_EQ(look.kind, jy::TLockLook::Dangling);
+        ASSERT_EQ(::unlink(native.constData()), 0);
+        write(path, winner);
+        EXPECT_EQ(jy::removestale(path, look), 0);
+        EXPECT_EQ(read(path).toStdString(), winner.toStdString());
+        QFile::remove(path);
     }
 }
 

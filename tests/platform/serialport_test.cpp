@@ -4,6 +4,7 @@
 #include "owndevice.h"
 #include "portlock.h"
 #include "portholder.h"
+#include "readfile.h"
 #include "ptydevice.h"
 #include "serialport.h"
 #include "testport.h"
@@ -11,6 +12,7 @@
 #include "waitfor.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,11 +20,15 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <barrier>
+#include <functional>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -300,8 +306,9 @@ TEST(SerialPort, APortLockIsJudgedByWhoseItIs)
             }
             jy::TSerialPort port;
             EXPECT_EQ(port.Open(7), before) << port.LastError().toStdString();
-            if (!before)
+            if (!before) {
                 EXPECT_EQ(port.LastError(), QStringLiteral("%1: already in use by this program (lock file %2)").arg(dev.slavePath(), lock));
+            }
             jy::TSerialPort again;
             EXPECT_FALSE(again.Open(7));
             EXPECT_EQ(again.LastError(), QStringLiteral("%1: already in use by this program (lock file %2)").arg(dev.slavePath(), lock));
@@ -399,7 +406,10 @@ TEST(SerialPort, ALockNameTooLongIsSaidSo)
 
 // Two openings of a port behind one barrier, the port free or its lock a dead program's
 // that both find stale: one opens it, the other is told the port is in use, never that its
-// lock names no program (the winner's new lock, not yet written, is flock'ed already).
+// lock names no program (the winner's new lock, not yet written, is flock'ed already), and
+// the winner's lock is still flock'ed once both have tried. Over a running terminal
+// program's lock, which holds no flock, both are refused naming that program's pid, though
+// each may meet the other's look holding the file's flock for a moment.
 TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
 {
     EchoDevice dev;
@@ -410,12 +420,20 @@ TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
     const QStringList busy{QStringLiteral("%1: already in use by this program (lock file %2)").arg(dev.slavePath(), lock),
                            QStringLiteral("%1: in use by another program, which holds the lock file %2 locked").arg(dev.slavePath(), lock)};
     const QByteArray dead = QByteArray::number(endedpid()).rightJustified(10, ' ') + '\n';
-    for (const bool stale : {false, true}) {
-        SCOPED_TRACE(stale ? "a dead program's lock" : "a free port");
+    enum Lock { Free, Dead, Running };
+    for (const Lock before : {Free, Dead, Running}) {
+        SCOPED_TRACE(before == Free ? "a free port" : before == Dead ? "a dead program's lock" : "a running program's lock");
         int wrong = 0;
         QString first;
-        for (int round = 0; round < 200; ++round) {
-            if (stale) {
+        // A refusal is cheap: many more rounds where both are refused.
+        const int rounds = before == Running ? 2000 : 200;
+        std::unique_ptr<TPortHolder> holder;
+        if (before == Running) {
+            holder = std::make_unique<TPortHolder>(lock, TPortHolder::Uucp, 60);
+            ASSERT_TRUE(holder->made);
+        }
+        for (int round = 0; round < rounds; ++round) {
+            if (before == Dead) {
                 planted(lock);
                 QFile file(lock);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -423,6 +441,7 @@ TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
             }
             std::barrier start(2);
             bool opened[2] = {};
+            bool flocked[2] = {};
             QString why[2];
             std::unique_ptr<QThread> threads[2];
             std::barrier done(2);
@@ -433,21 +452,98 @@ TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
                     opened[i] = port.Open(7);
                     why[i] = port.LastError();
                     done.arrive_and_wait();   // both tried before either lets go
+                    if (opened[i]) {
+                        const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                        flocked[i] = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                        if (fd >= 0)
+                            ::close(fd);
+                    }
                     port.Close();
                 }));
                 threads[i]->start();
             }
             for (auto &t : threads)
                 t->wait();
-            const bool right = opened[0] != opened[1] && busy.contains(why[opened[0] ? 1 : 0]);
+            bool right = false;
+            if (before == Running) {
+                const QString named = QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(dev.slavePath()).arg(holder->pid).arg(lock);
+                right = !opened[0] && !opened[1] && why[0] == named && why[1] == named && holder->untouched();
+            } else {
+                const int winner = opened[0] ? 0 : 1;
+                right = opened[0] != opened[1] && busy.contains(why[1 - winner]) && flocked[winner];
+            }
             if (!right && wrong++ == 0)
-                first = QStringLiteral("round %1: \"%2\" and \"%3\"").arg(round).arg(why[0], why[1]);
-            if (stale) {
+                first = QStringLiteral("round %1: \"%2\" and \"%3\"%4")
+                            .arg(round)
+                            .arg(why[0], why[1], flocked[0] || flocked[1] || before == Running ? "" : ", the winner's lock not flock'ed");
+            if (before == Dead) {
                 QFile::remove(lock);
                 unplanted(lock);
             }
         }
-        EXPECT_EQ(wrong, 0) << "of 200 rounds; the first: " << first.toStdString();
+        EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds; the first: " << first.toStdString();
+    }
+}
+
+// A lock name renamed under the looks, again and again, between a lock and a link to a pty of
+// the test's own, as any local user may do in the shared lock folder: no look ever opens the
+// pty, neither the look itself nor an opening's clearing of the port's lock.
+TEST(SerialPort, ALockNameSwappedUnderTheLookOpensNothing)
+{
+    EchoDevice dev;
+    TOwnDevice target;
+    ASSERT_FALSE(target.path.isEmpty());
+    // A running program's lock, which no clearing removes: the swaps go on to the end.
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    const QByteArray held = QByteArray::number(holder.processId()).rightJustified(10, ' ') + '\n';
+    QTemporaryDir own;
+    const struct {
+        const char *name;
+        QString lock;
+        int looks;
+        std::function<void(const QString &)> look;
+    } cases[] = {
+        {"the look", own.filePath("LCK..ttyS0"), 100000, [](const QString &lock) { (void)jy::looklock(lock); }},
+        {"the port's clearing", jy::SerialLockFile(dev.slavePath()), 4000, [&](const QString &) { (void)jy::clearportlock(dev.slavePath()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two names swapped by one call each time: the lock's name is a stale lock and a link
+        // to the pty by turns, as fast as the system can swap them.
+        const QString other = c.lock + ".swap";
+        for (const QString &p : {c.lock, other})
+            planted(p);
+        QFile file(c.lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(held);
+        file.close();
+        ASSERT_TRUE(QFile::link(target.path, other));
+        const TOpenWatch watch(target.path);
+        ASSERT_TRUE(watch.ok);
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::barrier start(2);
+        std::unique_ptr<QThread> swapper(QThread::create([&] {
+            const QByteArray a = QFile::encodeName(c.lock), b = QFile::encodeName(other);
+            start.arrive_and_wait();
+            while (!stop)
+                if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+        }));
+        swapper->start();
+        start.arrive_and_wait();
+        for (int i = 0; i < c.looks; ++i)
+            c.look(c.lock);
+        stop = true;
+        swapper->wait();
+        EXPECT_GT(swaps, 0);
+        EXPECT_EQ(watch.opens(), 0) << "of " << c.looks << " looks";
+        for (const QString &p : {c.lock, other}) {
+            QFile::remove(p);
+            unplanted(p);
+        }
     }
 }
 
@@ -479,6 +575,58 @@ TEST(SerialPort, RootsStaleLockMetByADesktopUserIsSaidToStay)
     EXPECT_EQ(*why, QStringLiteral("%1: the stale lock file %2 cannot be removed: %3")
                         .arg(dev.path, lock, QString::fromLocal8Bit(std::strerror(EPERM)))
                         .toUtf8());
+}
+
+// A desktop user's own stale lock in Qt's form, an hour old, whose pid now runs a process of
+// root's: another program than the lock names is a reused pid, and the lock is taken; the
+// program the lock names still holds the port.
+TEST(SerialPort, AReusedPidOfAnotherUsersProcessFreesTheLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root to start";
+    TOwnDevice dev;
+    ASSERT_FALSE(dev.path.isEmpty());
+    const QString lock = jy::SerialLockFile(dev.path);
+    QProcess sleep;
+    sleep.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(sleep.waitForStarted());
+    const QByteArray host = '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+    const struct {
+        const char *name;
+        QByteArray program;
+        bool taken;
+    } cases[] = {
+        {"another program", "someprog", true},
+        {"the program the lock names", "sleep", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray written = QByteArray::number(sleep.processId()) + '\n' + c.program + host;
+        planted(lock);
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(written);
+        file.close();
+        const timespec then[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), then, 0), 0);
+        ASSERT_TRUE(ordinaryuser::give(lock));
+        const std::optional<QByteArray> why =
+            ordinaryuser::run(QFileInfo(lock).path(), [&] { return jy::clearportlock(dev.path).toUtf8(); });
+        const jy::TReadResult after = jy::readregular(lock);
+        QFile::remove(lock);
+        unplanted(lock);
+        if (!why)
+            GTEST_SKIP() << "no ordinary user to run as here";
+        if (c.taken) {
+            EXPECT_EQ(why->toStdString(), "");
+            EXPECT_EQ(after.status, jy::TFileStatus::Absent);
+        } else {
+            EXPECT_EQ(why->toStdString(), QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(dev.path).arg(sleep.processId()).arg(lock).toStdString());
+            EXPECT_EQ(after.bytes.toStdString(), written.toStdString());
+        }
+    }
+    sleep.kill();
+    sleep.waitForFinished();
 }
 
 TEST(Messages, HookAnswersInPlaceOfTheBox)
