@@ -52,12 +52,15 @@ public:
     }
     bool fiveseconds(const QString &name) const { return QFile::exists(markfile(name)); }
 
-    // A stand-in that keeps the signal lines of its own status (SigIgn, SigCgt, ...) as
-    // it started, in <name>.sig, whole once it is there.
-    void signalreporter(const QString &name) const
+    // A stand-in that keeps the signal lines of its own status (SigBlk, SigIgn, ...) as
+    // it started, in <name>.sig, whole once it is there: the compiled probe at `probe`
+    // under the name. No script: a shell blocks every signal of its own around the start
+    // of a command, and a report read through it may show the shell's.
+    bool signalreporter(const QString &name, const QString &probe) const
     {
-        const QByteArray file = "'" + path(name + QStringLiteral(".sig")).toLocal8Bit() + "'";
-        script(name, "grep '^Sig' /proc/$$/status > " + file + ".part && mv " + file + ".part " + file + "\n");
+        QFile::remove(path(name));
+        return QFile::copy(probe, path(name)) &&
+               QFile(path(name)).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
     // The disposition the reporter started with: ignored, caught, or empty when its
     // report is not there (yet).

@@ -2,7 +2,8 @@
 // A character device of the test's own, to lie where no regular file lies: the slave of a
 // new pty. It lives on devpts, where no file can be made, so a fault that wrote or renamed
 // through a link to it could never replace a device the machine needs. What a killed test
-// left under its lock name is cleared.
+// left under its lock name is cleared, and its number goes to no new pty while a lock this
+// process took on it is there.
 
 #include "lockfolder.h"
 
@@ -15,6 +16,7 @@ class TOwnDevice {
 public:
     TOwnDevice()
     {
+        closeretired();
         m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
             if (const char *name = ::ptsname(m_master)) {
@@ -22,11 +24,9 @@ public:
                 clearlocksof(path);
             }
     }
-    ~TOwnDevice()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
+    // A program that still holds the slave keeps its number from new ptys until its lock
+    // is gone.
+    ~TOwnDevice() { closepty(m_master, path); }
     TOwnDevice(const TOwnDevice &) = delete;
     TOwnDevice &operator=(const TOwnDevice &) = delete;
 

@@ -94,7 +94,7 @@ TEST(StartedProgramsTest, StartWithTheFileSizeSignalAtItsDefault)
     ASSERT_TRUE(selfignored && selfblocked);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fake.signalreporter(c.program);
+        ASSERT_TRUE(fake.signalreporter(c.program, QStringLiteral(SIGNAL_PROBE)));
         ASSERT_TRUE(c.start());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.disposition(c.program, SIGXFSZ).isEmpty(); }, 10000));
         EXPECT_EQ(fake.disposition(c.program, SIGXFSZ).toStdString(), "default");
@@ -136,8 +136,7 @@ TEST(StartedProgramsTest, TheMailProgramBeginsWithNoneOfItsSendersSignals)
 {
     TFakePath fake;
     const QString mail = fake.path(QStringLiteral("xdg-email"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(SIGNAL_PROBE), mail));
-    QFile(mail).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(fake.signalreporter(QStringLiteral("xdg-email"), QStringLiteral(SIGNAL_PROBE)));
 
     const std::initializer_list<int> ignored = {SIGPIPE, SIGUSR1, SIGXFSZ, 32};
     const std::initializer_list<int> blocked = {SIGUSR2, SIGRTMAX};

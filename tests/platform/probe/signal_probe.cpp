@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 int main(int, char **argv)
 {
@@ -19,7 +20,17 @@ int main(int, char **argv)
     }
     std::fclose(status);
 
-    const std::string report = std::string(argv[0]) + ".sig";
+    // Started by a name found in PATH, argv[0] may be that name alone; the report lies
+    // beside the program file all the same.
+    std::string self = argv[0] ? argv[0] : "";
+    if (self.find('/') == std::string::npos) {
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+        if (n <= 0 || std::size_t(n) >= sizeof exe)
+            return 1;
+        self.assign(exe, std::size_t(n));
+    }
+    const std::string report = self + ".sig";
     const std::string part = report + ".part";
     std::FILE *out = std::fopen(part.c_str(), "w");
     if (!out)

@@ -1,5 +1,6 @@
 #include "lockfolder.h"
 
+#include "portlock.h"
 #include "serialport.h"
 
 #include <QDir>
@@ -13,21 +14,108 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// What a killed test left under a lock's name goes; what a running process holds stays.
+void clearleft(const QString &path)
+{
+    const jy::TLockLook look = jy::looklock(path);
+    switch (look.kind) {
+    case jy::TLockLook::None:
+    case jy::TLockLook::Failed:
+    case jy::TLockLook::Unreadable:   // another user's: who it names cannot be told
+        return;
+    case jy::TLockLook::Dangling:
+        jy::removestale(path, look);
+        return;
+    case jy::TLockLook::NotRegular:
+    case jy::TLockLook::TooLarge: {
+        std::error_code ec;
+        std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ec);
+        return;
+    }
+    case jy::TLockLook::Read:
+        break;
+    }
+    switch (jy::lockverdict(look.facts)) {
+    case jy::TLockVerdict::Held:
+    case jy::TLockVerdict::HeldHere:
+        return;
+    case jy::TLockVerdict::Young:
+    case jy::TLockVerdict::Stale:
+        break;
+    }
+    // Flock'ed until it is gone, so no program that asks the flock first takes it meanwhile.
+    if (look.hold())
+        jy::removestale(path, look);
+}
+
+// Whether the lock under this name is this process's own.
+bool heldhere(const QString &lock)
+{
+    if (lock.isEmpty())
+        return false;
+    const jy::TLockLook look = jy::looklock(lock);
+    return look.kind == jy::TLockLook::Read && jy::lockverdict(look.facts) == jy::TLockVerdict::HeldHere;
+}
+
+struct TRetired {
+    int fd;
+    QString lock;
+};
+std::mutex retiredguard;
+std::vector<TRetired> retired;
+
+} // namespace
 
 void clearlocksof(const QString &device)
 {
     const QString name = QFileInfo(jy::SerialLockFile(device)).fileName();
     if (name.isEmpty())
         return;
-    for (const QString &folder : jy::SerialLockFolders())
-        for (const QString &suffix : {QString(), QStringLiteral("-fifo"), QStringLiteral(".rmlock")}) {
+    for (const QString &folder : jy::SerialLockFolders()) {
+        clearleft(folder + '/' + name);
+        for (const QString &suffix : {QStringLiteral("-fifo"), QStringLiteral(".rmlock")}) {
             std::error_code ec;
             std::filesystem::remove_all(QFile::encodeName(folder + '/' + name + suffix).toStdString(), ec);
         }
+    }
     ownlockof(device);
+}
+
+void closepty(int master, const QString &slave, int kept)
+{
+    const QString lock = slave.isEmpty() ? QString() : jy::SerialLockFile(slave);
+    // Opened before the master goes: the slave's name goes with it.
+    if (kept < 0 && master >= 0 && heldhere(lock))
+        kept = ::open(QFile::encodeName(slave).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master >= 0)
+        ::close(master);
+    if (kept >= 0) {
+        const std::lock_guard hold(retiredguard);
+        retired.push_back({kept, lock});
+    }
+    closeretired();
+}
+
+void closeretired()
+{
+    const std::lock_guard hold(retiredguard);
+    std::erase_if(retired, [](const TRetired &r) {
+        if (heldhere(r.lock))
+            return false;
+        ::close(r.fd);
+        return true;
+    });
 }
 
 namespace {
@@ -69,20 +157,41 @@ void take(const char *text, std::size_t n)
         plantedhere[slot] = text[0] == '+';
 }
 
-// Whether the lock file's first line is the pid alone, as Qt writes its own.
-bool names(const char *path, long pid)
+bool later(const timespec &a, const timespec &b)
 {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// Removes the test's own lock, left as the test ended: one whose first line is the test's pid
+// alone, as Qt writes it, or one that Qt made and was stopped before it wrote: empty, flock'ed
+// by no one (Qt takes the flock as soon as it has made the file) and made before the test
+// ended (a later one is another test's). Only a regular file is opened.
+void removeleft(const char *path, long pid, const timespec &ended)
+{
+    struct stat st {};
+    if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    char head[32] = {};
-    const ssize_t n = ::read(fd, head, sizeof head - 1);
+        return;
+    struct stat opened {};
+    bool left = false;
+    if (::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev) {
+        char head[32] = {};
+        const ssize_t n = ::pread(fd, head, sizeof head - 1, 0);
+        if (n > 0) {
+            char *end = nullptr;
+            const long named = std::strtol(head, &end, 10);
+            left = end != head && *end == '\n' && named == pid;
+        } else if (n == 0) {
+            left = !later(opened.st_mtim, ended) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        }
+    }
+    // Removed only while the name holds what was judged; the flock, if taken, is held until then.
+    struct stat now {};
+    if (left && ::lstat(path, &now) == 0 && now.st_ino == opened.st_ino && now.st_dev == opened.st_dev)
+        ::unlink(path);
     ::close(fd);
-    if (n <= 0)
-        return false;
-    char *end = nullptr;
-    const long named = std::strtol(head, &end, 10);
-    return end != head && *end == '\n' && named == pid;
 }
 
 [[noreturn]] void keep(int in)
@@ -106,12 +215,14 @@ bool names(const char *path, long pid)
         if (have == sizeof line)
             have = 0;
     }
+    timespec ended {};
+    ::clock_gettime(CLOCK_REALTIME, &ended);
     for (int i = 0; i < MaxPlanted; ++i) {
         if (plantedhere[i]) {
             if (::unlink(table[i]) != 0)
                 ::rmdir(table[i]);
-        } else if (ownlock[i] && names(table[i], testpid)) {
-            ::unlink(table[i]);
+        } else if (ownlock[i]) {
+            removeleft(table[i], testpid, ended);
         }
     }
     ::_exit(0);
@@ -168,11 +279,12 @@ void tell(char what, const QString &path)
 
 void planted(const QString &path) { tell('+', path); }
 
-void ownlockof(const QString &device)
+void ownlockof(const QString &device) { ownlockfile(jy::SerialLockFile(device)); }
+
+void ownlockfile(const QString &path)
 {
-    const QString lock = jy::SerialLockFile(device);
-    if (!lock.isEmpty())
-        tell('=', lock);
+    if (!path.isEmpty())
+        tell('=', path);
 }
 
 void unplanted(const QString &path) { tell('-', path); }

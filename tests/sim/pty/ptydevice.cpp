@@ -21,7 +21,9 @@ void TPtyDevice::replug()
 
 void TPtyDevice::plug()
 {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    closeretired();
+    // Close-on-exec: a program the test starts would keep the pty from hanging up.
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master < 0)
         return;
     if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -37,7 +39,7 @@ void TPtyDevice::plug()
     }
     slave = QString::fromLocal8Bit(name);
     clearlocksof(slave);
-    slavekeep = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    slavekeep = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slavekeep >= 0) {
         // Raw from the start, so nothing is echoed or translated before the program opens it.
         termios t{};
@@ -59,14 +61,14 @@ void TPtyDevice::unplug()
         delete notifier;
         notifier = nullptr;
     }
-    if (slavekeep >= 0) {
+    // The master's close hangs the slave up; the kept slave holds the pty's number for as
+    // long as the program's lock on it is there.
+    if (master >= 0)
+        closepty(master, slave, slavekeep);
+    else if (slavekeep >= 0)
         ::close(slavekeep);
-        slavekeep = -1;
-    }
-    if (master >= 0) {
-        ::close(master);
-        master = -1;
-    }
+    master = -1;
+    slavekeep = -1;
 }
 
 void TPtyDevice::readable()

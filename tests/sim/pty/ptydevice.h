@@ -27,7 +27,8 @@ public:
     void sendRaw(const QByteArray &bytes);
 
     // Closes the pty as an unplugged device would vanish: the kernel hangs the slave up
-    // (reads give 0 bytes, poll says POLLHUP, writes fail with EIO).
+    // (reads give 0 bytes, poll says POLLHUP, writes fail with EIO). The pty's number goes
+    // to no new pty until the program's lock on it is gone.
     void unplug();
     // Plugged in again: a new pty, whose slavePath() differs; the device keeps its state.
     void replug();
