@@ -62,14 +62,8 @@ QByteArray programname(QByteArray path)
 // name cut to 15 bytes. Empty when the process has gone.
 QByteArray processname(const QByteArray &proc)
 {
-    const int fd = ::open((proc + "/stat").constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    ::close(fd);
     // "pid (name) state ...": the name may hold blanks and parentheses itself.
-    const QByteArray stat(buf, n > 0 ? n : 0);
+    const QByteArray stat = readregular(QFile::decodeName(proc + "/stat"), 512).bytes;
     const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
     return open >= 0 && close > open ? stat.mid(open + 1, close - open - 1) : QByteArray();
 }
@@ -91,6 +85,16 @@ bool anotherprogram(qint64 pid, const QByteArray &name)
         return true;   // gone meanwhile
     return running != programname(name).left(15);
 }
+
+// A descriptor closed with the scope.
+struct TClosing {
+    int fd = -1;
+    ~TClosing()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 QString systemtext(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -247,32 +251,25 @@ TLockLook looklock(const QString &path)
     look.dev = st.st_dev;
     look.ino = st.st_ino;
     int target = look.self;
-    int followed = -1;
+    TClosing followed;
     if (S_ISLNK(st.st_mode)) {
-        followed = ::open(native.constData(), O_PATH | O_CLOEXEC);
-        if (followed < 0 || ::fstat(followed, &st) != 0) {
+        followed.fd = ::open(native.constData(), O_PATH | O_CLOEXEC);
+        if (followed.fd < 0 || ::fstat(followed.fd, &st) != 0) {
             look.err = errno;
             look.kind = look.err == ENOENT ? TLockLook::Dangling : TLockLook::Failed;
-            if (followed >= 0)
-                ::close(followed);
             return look;
         }
-        target = followed;
+        target = followed.fd;
     }
     if (!S_ISREG(st.st_mode) || qint64(st.st_size) > wholefilelimit) {
         look.kind = S_ISREG(st.st_mode) ? TLockLook::TooLarge : TLockLook::NotRegular;
-        if (followed >= 0)
-            ::close(followed);
         return look;
     }
     // Reopened through the descriptor: the regular file looked at, whatever the name holds now.
     const QByteArray reopen = "/proc/self/fd/" + QByteArray::number(target);
     const int fd = ::open(reopen.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const int openerr = errno;
-    if (followed >= 0)
-        ::close(followed);
     if (fd < 0) {
-        look.err = openerr;
+        look.err = errno;
         if (look.err == EACCES || look.err == EPERM) {
             // Another user's: what it names cannot be read, only how old it is.
             look.kind = TLockLook::Unreadable;
@@ -369,11 +366,13 @@ QString judge(const QString &device, const QString &path, bool takeable, bool &a
         break;
     }
     switch (lockverdict(look.facts)) {
-    case TLockVerdict::Held:
+    case TLockVerdict::Held: {
         // A flock may be another opening's look of a moment: a running pid is named first.
-        if (look.facts.flocked && !(look.facts.running && !look.facts.anotherprogram))
+        const bool pidholds = look.facts.running && !look.facts.anotherprogram;
+        if (look.facts.flocked && !pidholds)
             return QStringLiteral("%1: in use by another program, which holds the lock file %2 locked").arg(device, path);
         return QStringLiteral("%1: in use by another program (pid %2, lock file %3)").arg(device).arg(look.facts.pid).arg(path);
+    }
     case TLockVerdict::HeldHere:
         return QStringLiteral("%1: already in use by this program (lock file %2)").arg(device, path);
     case TLockVerdict::Young:

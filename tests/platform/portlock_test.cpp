@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <thread>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -479,23 +480,36 @@ TEST(LockLook, ARunningPidIsJudgedByItsProgramWhoeverRunsIt)
     }
 }
 
-// A copy's lock in a folder that keeps it, its pid now root's `sleep`: a start as an
-// ordinary user runs, holding that stale lock while it runs, as it does for a dead pid.
-TEST(InstanceLock, AnotherUsersProgramUnderTheLocksPidLetsACopyRun)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "another user's process needs root to start";
+// A copy's lock in an ordinary user's runtime folder that keeps it (read-only), its pid now
+// root's `sleep`, which that user may not look into.
+class InstanceLockOverRootsProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "another user's process needs root to start";
+        ASSERT_TRUE(sleep.process.waitForStarted());
+        ASSERT_TRUE(QDir().mkdir(folder));
+        stale = QByteArray::number(sleep.pid()) + "\ntessel\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+        write(path, stale);
+        ASSERT_TRUE(ordinaryuser::give(dir.path()) && ordinaryuser::give(folder) && ordinaryuser::give(path));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    void TearDown() override
+    {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
     TOtherProgram sleep;
-    ASSERT_TRUE(sleep.process.waitForStarted());
     QTemporaryDir dir;
     const QString folder = dir.filePath("runtime");
-    ASSERT_TRUE(QDir().mkdir(folder));
     const QString path = folder + "/tessel";
-    const QByteArray stale = QByteArray::number(sleep.pid()) + "\ntessel\n" + QSysInfo::machineHostName().toUtf8() + '\n';
-    write(path, stale);
-    ASSERT_TRUE(ordinaryuser::give(dir.path()) && ordinaryuser::give(folder) && ordinaryuser::give(path));
-    // The user's own folder, read-only: the stale lock cannot be removed.
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QByteArray stale;
+};
+
+// A start as that user runs, holding the stale lock while it runs, as it does for a dead pid.
+TEST_F(InstanceLockOverRootsProcess, AStartRunsAndKeepsTheNextOut)
+{
     const std::optional<QByteArray> got = ordinaryuser::run(dir.path(), [&] {
         QLockFile first(path), next(path);
         jy::TKeptLock firstkept, nextkept;
@@ -503,10 +517,46 @@ TEST(InstanceLock, AnotherUsersProgramUnderTheLocksPidLetsACopyRun)
         result += firstkept.holding() ? " holding, then " : " not holding, then ";
         return result + taketext(jy::takelock(next, nextkept));
     });
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!got)
         GTEST_SKIP() << "no ordinary user to run as here";
     EXPECT_EQ(got->toStdString(), "NoLock holding, then Held");
+    EXPECT_EQ(read(path).toStdString(), stale.toStdString());
+}
+
+// Two starts behind one barrier: exactly one runs, holding the stale lock, and the other sees
+// it held.
+TEST_F(InstanceLockOverRootsProcess, TwoStartsAtOneMomentGiveOneCopy)
+{
+    constexpr int rounds = 200;
+    const std::optional<QByteArray> got = ordinaryuser::run(dir.path(), [&] {
+        int wrong = 0;
+        QByteArray first;
+        for (int round = 0; round < rounds; ++round) {
+            jy::TLockTake result[2];
+            QLockFile lock0(path), lock1(path);
+            QLockFile *locks[2] = {&lock0, &lock1};
+            jy::TKeptLock kept[2];
+            std::barrier start(2);
+            std::thread threads[2];
+            for (int i = 0; i < 2; ++i)
+                threads[i] = std::thread([&, i] {
+                    start.arrive_and_wait();
+                    result[i] = jy::takelock(*locks[i], kept[i]);
+                });
+            for (auto &t : threads)
+                t.join();
+            const int winner = result[0] == jy::TLockTake::NoLock ? 0 : 1;
+            const bool one = result[winner] == jy::TLockTake::NoLock && kept[winner].holding()
+                             && result[1 - winner] == jy::TLockTake::Held && !kept[1 - winner].holding();
+            if (!one && wrong++ == 0)
+                first = QByteArray("round ") + QByteArray::number(round) + ": " + taketext(result[0]) + " and "
+                        + taketext(result[1]);
+        }
+        return QByteArray::number(wrong) + " wrong" + (first.isEmpty() ? QByteArray() : "; the first: " + first);
+    });
+    if (!got)
+        GTEST_SKIP() << "no ordinary user to run as here";
+    EXPECT_EQ(got->toStdString(), "0 wrong") << "of " << rounds << " rounds";
     EXPECT_EQ(read(path).toStdString(), stale.toStdString());
 }
 

@@ -404,12 +404,12 @@ TEST(SerialPort, ALockNameTooLongIsSaidSo)
                                     .arg(link, jy::SerialLockFile(link), QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
 }
 
-// Two openings of a port behind one barrier, the port free or its lock a dead program's
-// that both find stale: one opens it, the other is told the port is in use, never that its
-// lock names no program (the winner's new lock, not yet written, is flock'ed already), and
-// the winner's lock is still flock'ed once both have tried. Over a running terminal
-// program's lock, which holds no flock, both are refused naming that program's pid, though
-// each may meet the other's look holding the file's flock for a moment.
+// Two openings of a port behind one barrier, the port free or its lock a dead program's or a
+// link to nothing, which both find stale: one opens it, the other is told the port is in
+// use, never that its lock names no program (the winner's new lock, not yet written, is
+// flock'ed already), and the winner's lock is still flock'ed once both have tried. Over a
+// running terminal program's lock, which holds no flock, both are refused naming that
+// program's pid, though each may meet the other's look holding the file's flock for a moment.
 TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
 {
     EchoDevice dev;
@@ -420,9 +420,12 @@ TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
     const QStringList busy{QStringLiteral("%1: already in use by this program (lock file %2)").arg(dev.slavePath(), lock),
                            QStringLiteral("%1: in use by another program, which holds the lock file %2 locked").arg(dev.slavePath(), lock)};
     const QByteArray dead = QByteArray::number(endedpid()).rightJustified(10, ' ') + '\n';
-    enum Lock { Free, Dead, Running };
-    for (const Lock before : {Free, Dead, Running}) {
-        SCOPED_TRACE(before == Free ? "a free port" : before == Dead ? "a dead program's lock" : "a running program's lock");
+    enum Lock { Free, Dead, Dangling, Running };
+    for (const Lock before : {Free, Dead, Dangling, Running}) {
+        SCOPED_TRACE(before == Free       ? "a free port"
+                     : before == Dead     ? "a dead program's lock"
+                     : before == Dangling ? "a link to nothing"
+                                          : "a running program's lock");
         int wrong = 0;
         QString first;
         // A refusal is cheap: many more rounds where both are refused.
@@ -438,6 +441,9 @@ TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
                 QFile file(lock);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(dead);
+            } else if (before == Dangling) {
+                planted(lock);
+                ASSERT_EQ(::symlink("nowhere", QFile::encodeName(lock).constData()), 0);
             }
             std::barrier start(2);
             bool opened[2] = {};
@@ -476,7 +482,7 @@ TEST(SerialPort, TheLoserOfTwoOpeningsAtOnceIsToldThePortIsInUse)
                 first = QStringLiteral("round %1: \"%2\" and \"%3\"%4")
                             .arg(round)
                             .arg(why[0], why[1], flocked[0] || flocked[1] || before == Running ? "" : ", the winner's lock not flock'ed");
-            if (before == Dead) {
+            if (before == Dead || before == Dangling) {
                 QFile::remove(lock);
                 unplanted(lock);
             }
