@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,25 +15,29 @@ namespace jy {
 
 namespace {
 
-// What lstat finds under a lock file's name may be a lock: a regular file of a lock's size.
+// What lies under a lock file's name, not followed, may be a lock: a regular file of a lock's size.
 bool maybelock(const struct stat &st) { return S_ISREG(st.st_mode) && qint64(st.st_size) <= wholefilelimit; }
 
 // Removes from a lock file's name what no lock can be. True when the name is then free or
 // holds what may be a lock, for the lock itself to judge.
-bool clearlockname(const QByteArray &name)
+bool clearlockname(const QString &path)
 {
-    // Each removal comes straight after its own look, and each round looks again: a copy
-    // starting at the same moment may have cleared the name and made its lock there, which
-    // is then judged a lock and kept.
+    // Each removal follows its own look, and each round looks again: a copy starting at the
+    // same moment may have cleared the name and made its lock there, which is then judged a
+    // lock and kept. What was looked at is held until its removal, so that its number goes
+    // to no new lock meanwhile.
+    const QByteArray name = QFile::encodeName(path);
     for (int round = 0; round < 4; ++round) {
-        struct stat st {};
-        if (::lstat(name.constData(), &st) != 0)
+        TClosing held;
+        held.fd = ::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (held.fd < 0)
             return errno == ENOENT;
+        struct stat st {};
+        if (::fstat(held.fd, &st) != 0)
+            return false;
         if (maybelock(st))
             return true;
-        // rmdir takes an empty folder only; unlink takes a link itself, not what it names.
-        if ((S_ISDIR(st.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData())) != 0
-            && errno != ENOENT && errno != ENOTDIR && errno != EISDIR)
+        if (const int err = removejudged(path, st.st_dev, st.st_ino); err != 0 && err != ENOTDIR && err != EISDIR)
             return false;
     }
     return false;
@@ -68,13 +73,12 @@ TLockTake takelock(QLockFile &lock, TKeptLock &kept)
     kept.release();
     lock.setStaleLockTime(unnamedlockseconds * 1000);
     const QString path = lock.fileName();
-    const QByteArray name = QFile::encodeName(path);
     // A stale lock this start removed stays flock'ed, and Qt's .rmlock held, until the next
     // try has made the new lock: no other remover can take that for the stale one.
     TLockLook removed;
     std::unique_ptr<QLockFile> rmlock;
     for (int round = 0; round < 64; ++round) {
-        if (!clearlockname(name))
+        if (!clearlockname(path))
             return TLockTake::NoLock;
         const bool taken = lock.tryLock(0);
         removed = TLockLook();

@@ -86,16 +86,6 @@ bool anotherprogram(qint64 pid, const QByteArray &name)
     return running != programname(name).left(15);
 }
 
-// A descriptor closed with the scope.
-struct TClosing {
-    int fd = -1;
-    ~TClosing()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 QString systemtext(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Reads at most this much of a lock: no lock form needs more.
@@ -251,7 +241,7 @@ TLockLook looklock(const QString &path)
     look.dev = st.st_dev;
     look.ino = st.st_ino;
     int target = look.self;
-    TClosing followed;
+    TClosing followed;   // a link's target
     if (S_ISLNK(st.st_mode)) {
         followed.fd = ::open(native.constData(), O_PATH | O_CLOEXEC);
         if (followed.fd < 0 || ::fstat(followed.fd, &st) != 0) {
@@ -310,20 +300,39 @@ TLockLook looklock(const QString &path)
     return look;
 }
 
-int removestale(const QString &path, const TLockLook &look)
+TClosing::~TClosing()
 {
-    // What is removed is what was judged: a lock made in its place meanwhile is judged anew.
-    // The judged file stays flock'ed meanwhile, so no other remover that asks the flock first
-    // (Qt asks it) removes it in between and a new lock after it.
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int removejudged(const QString &path, dev_t dev, ino_t ino)
+{
+    // Removers take turns by the folder's flock, so that no other removal of the same thing
+    // and a new lock come between this one's look at the name and its unlink; a stale file's
+    // own flock orders only the removers that ask it, and a link has none. A folder kept
+    // flock'ed for long by someone else delays a removal, and stops none.
     const QByteArray native = QFile::encodeName(path);
+    TClosing folder;
+    folder.fd = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int wait = 0; folder.fd >= 0 && wait < 200 && ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++wait)
+        ::usleep(500);
     struct stat now {};
     if (::lstat(native.constData(), &now) != 0)
         return errno == ENOENT ? 0 : errno;
-    if (now.st_ino != look.ino || now.st_dev != look.dev)
+    if (now.st_ino != ino || now.st_dev != dev)
         return 0;
-    if (::unlink(native.constData()) != 0 && errno != ENOENT)
+    // rmdir takes an empty folder only; unlink takes a link itself, not what it names.
+    if ((S_ISDIR(now.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData())) != 0 && errno != ENOENT)
         return errno;
     return 0;
+}
+
+int removestale(const QString &path, const TLockLook &look)
+{
+    // The judged file stays flock'ed meanwhile, so no other remover that asks the flock first
+    // (Qt asks it) removes it in between and a new lock after it.
+    return removejudged(path, look.dev, look.ino);
 }
 
 namespace {

@@ -83,8 +83,22 @@ struct TLockLook {
 // file is opened to be read, through that descriptor, whatever the name holds by then.
 TLockLook looklock(const QString &path);
 
+// A descriptor closed with the scope.
+struct TClosing {
+    int fd = -1;
+    TClosing() = default;
+    TClosing(const TClosing &) = delete;
+    TClosing &operator=(const TClosing &) = delete;
+    ~TClosing();
+};
+
+// Removes what the name holds while it is still the object judged (`dev`, `ino`; the caller
+// holds it open, so that its number goes to no new file meanwhile): an empty folder by rmdir,
+// anything else by unlink, a link as the link itself. 0 when it is gone (or was replaced, for
+// a new look to judge), else the removal's errno.
+int removejudged(const QString &path, dev_t dev, ino_t ino);
+
 // Removes the stale lock that `look` found, unless the name holds something else by now.
-// 0 when it is gone (or was replaced, for a new look to judge), else the unlink's errno.
 int removestale(const QString &path, const TLockLook &look);
 
 // Looks at the device's lock before it is opened, under the device's name and, through a

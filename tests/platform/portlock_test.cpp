@@ -190,10 +190,12 @@ TEST(InstanceLock, TwoStartsAtOneMomentGiveOneCopy)
         const char *name;
         bool rmlock;   // what a remover killed at its work left beside the lock
         bool keeps;    // the folder does not let the stale lock go
+        bool link;     // a link to nothing in place of the lock
     } cases[] = {
-        {"a killed copy's lock", false, false},
-        {"and a fresh .rmlock beside it", true, false},
-        {"in a folder that keeps it", false, true},
+        {"a killed copy's lock", false, false, false},
+        {"and a fresh .rmlock beside it", true, false, false},
+        {"in a folder that keeps it", false, true, false},
+        {"a link to nothing", false, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,8 +214,12 @@ TEST(InstanceLock, TwoStartsAtOneMomentGiveOneCopy)
         int wrong = 0;
         QString first;
         for (int round = 0; round < 300; ++round) {
-            if (!c.keeps)
+            if (c.link) {
+                QFile::remove(path);
+                ASSERT_EQ(::symlink("nowhere", QFile::encodeName(path).constData()), 0);
+            } else if (!c.keeps) {
                 write(path, killed);
+            }
             if (c.rmlock)
                 write(path + ".rmlock", "");
             jy::TLockTake result[2];
@@ -233,10 +239,14 @@ TEST(InstanceLock, TwoStartsAtOneMomentGiveOneCopy)
             for (auto &t : threads)
                 t->wait();
             const int winner = result[0] == runs ? 0 : 1;
+            // The winner's lock is still there: no removal of the other took it.
             const bool one = result[winner] == runs && result[1 - winner] == jy::TLockTake::Held
-                             && kepts[winner]->holding() == c.keeps && !kepts[1 - winner]->holding();
+                             && kepts[winner]->holding() == c.keeps && !kepts[1 - winner]->holding()
+                             && (c.keeps || read(path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
             if (!one && wrong++ == 0)
-                first = QStringLiteral("round %1: %2 and %3").arg(round).arg(taketext(result[0]), taketext(result[1]));
+                first = QStringLiteral("round %1: %2 and %3, the lock reading \"%4\"")
+                            .arg(round)
+                            .arg(taketext(result[0]), taketext(result[1]), QString::fromUtf8(read(path)));
             lock0.unlock();
             lock1.unlock();
             QFile::remove(path + ".rmlock");
